@@ -1,0 +1,43 @@
+// Turning an entry's stored bytes back into its file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/file_io.h"
+#include "archive/gtr_types.h"
+#include "archive/user_messages.h"
+
+namespace arvenor {
+
+class FolderNameIndex;
+
+inline constexpr char kExtractNoMemoryText[] =
+    "Failed to allocate the needed memory for this operation. \r\nAttempt at exporting the file has been cancelled";
+
+// Receives the decoded bytes of an entry, a piece at a time.
+using ChunkSink = std::function<void(const unsigned char* data, std::size_t size)>;
+
+// Reads the stored bytes of `entry` from `archive` (an archive with `entryCount`
+// entries) and passes the entry's file bytes to `sink`: the bytes themselves when
+// both sizes are equal, otherwise what their zlib stream inflates to, up to its end.
+// Memory stays bounded whatever the entry's size.
+// Returns Z_OK, or the zlib error that stopped the stream (Z_DATA_ERROR, Z_BUF_ERROR
+// for a stream that ends early, Z_MEM_ERROR, Z_NEED_DICT). Raises FileError when the
+// data cannot be read, for example when they run past the end of the file.
+int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink);
+
+// zlib's own text for one of its error codes ("data error").
+std::string ZlibErrorText(int code);
+
+// Writes entry `position` of `table` (the table of the archive at `archivePath`),
+// decoded, to `outputPath`'s folder under its file-name part upper-cased. A file
+// of that name in another case is replaced. Returns false after a message when the
+// stream does not inflate (the output then stays, empty) or memory runs out; other
+// failures raise FileError. `index`, when given, serves the name lookups.
+bool ExtractEntry(const ArchiveTable& table, std::int32_t position, const std::string& outputPath,
+                  const std::string& archivePath, UserMessages& messages, FolderNameIndex* index = nullptr);
+
+}  // namespace arvenor

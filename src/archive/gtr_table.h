@@ -1,0 +1,39 @@
+// Reading and writing an archive's header and entry table, and changing the table
+// in memory. Nothing here touches entry data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "archive/gtr_types.h"
+#include "archive/user_messages.h"
+
+namespace arvenor {
+
+// The text shown when the memory for a table or buffer cannot be had.
+inline constexpr char kOutOfMemoryText[] = "Out of memory";
+
+// Reads the header and table of the archive at `path` into `table`.
+// Returns false without a message when no file is there, and with a message when
+// the file cannot be opened, is shorter than a header or has a wrong signature.
+// A table that cannot be read in full raises FileError.
+bool ReadArchiveTable(ArchiveTable& table, const std::string& path, UserMessages& messages);
+
+// Writes the header and the first EntryCount records at the front of the file at
+// `path` (created when missing, never truncated) and brings DataSize up to date.
+bool WriteArchiveTable(ArchiveTable& table, const std::string& path, UserMessages& messages);
+
+// Appends a copy of `entry`, Index as given. EntryCount is left for the caller.
+bool AppendEntry(ArchiveTable& table, const TGTREntry& entry, UserMessages& messages);
+
+// Removes the entry at `position` and renumbers Index. EntryCount is left for the caller.
+// A position outside the table changes nothing and gives false.
+bool DeleteEntry(ArchiveTable& table, std::int32_t position, UserMessages& messages);
+
+// Little-endian encoding of the on-disk records.
+void EncodeHeader(const TGTRHeader& header, unsigned char out[kHeaderSize]);
+TGTRHeader DecodeHeader(const unsigned char in[kHeaderSize]);
+void EncodeRecord(const TGTREntry& entry, unsigned char out[kRecordSize]);
+TGTREntry DecodeRecord(const unsigned char in[kRecordSize], std::int32_t index);
+
+}  // namespace arvenor
