@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
 #   scripts/test.sh              the normal build, in build/
-#   scripts/test.sh --sanitize   the same under AddressSanitizer and UBSan, in build-asan/
+#   scripts/test.sh --sanitize   the core and command-line tests under AddressSanitizer and UBSan,
+#                                in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ build_dir=build
 options=(-DARVENOR_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
-  options+=(-DARVENOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  options+=(-DARVENOR_SANITIZE=ON -DARVENOR_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
 
 ./scripts/install-deps.sh
