@@ -1,6 +1,10 @@
 #include "archive/extract.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -41,13 +45,18 @@ class Inflater {
 
 std::string ZlibErrorText(int code) { return zError(code); }
 
-int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink) {
+void CheckEntryRange(const TGTREntry& entry, std::int32_t entryCount, const File& archive) {
   const std::int64_t start = static_cast<std::int64_t>(entry.Offset) + DataAreaStart(entryCount);
-  const std::int64_t size = entry.CompressedSize;
-  if (entry.Offset < 0 || size < 0 || start + size > archive.Size()) {
-    throw FileError("Read beyond end of file \"" + archive.path() + "\"", 0);
+  if (entry.Offset < 0 || entry.CompressedSize < 0 || start + entry.CompressedSize > archive.Size()) {
+    throw FileError("The data of the entry \"" + entry.Name.str() + "\" run past the end of \"" + archive.path() + "\".",
+                    0);
   }
-  archive.Seek(start);
+}
+
+int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink) {
+  CheckEntryRange(entry, entryCount, archive);
+  const std::int64_t size = entry.CompressedSize;
+  archive.Seek(static_cast<std::int64_t>(entry.Offset) + DataAreaStart(entryCount));
 
   std::vector<unsigned char> in(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)));
   std::int64_t remaining = size;
@@ -86,26 +95,67 @@ int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, 
   }
 }
 
+PendingEntryFile::PendingEntryFile(PendingEntryFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), status_(other.status_) {}
+
+PendingEntryFile& PendingEntryFile::operator=(PendingEntryFile&& other) noexcept {
+  if (this != &other) {
+    if (!path_.empty()) std::remove(path_.c_str());
+    path_ = std::exchange(other.path_, {});
+    status_ = other.status_;
+  }
+  return *this;
+}
+
+PendingEntryFile::~PendingEntryFile() {
+  if (!path_.empty()) std::remove(path_.c_str());
+}
+
+bool PendingEntryFile::Commit(const std::string& target, UserMessages& messages) {
+  std::error_code ec;
+  std::filesystem::rename(ToPath(path_), ToPath(target), ec);
+  if (ec) throw FileError("Cannot create file \"" + target + "\". " + ec.message(), ec.value());
+  path_.clear();
+  if (status_ != Z_OK) {
+    messages.ShowError(ZlibErrorText(status_));
+    return false;
+  }
+  return true;
+}
+
+PendingEntryFile DecodeEntryToFolder(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
+                                     const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  File archive(archivePath, File::Mode::Read);
+  CheckEntryRange(entry, entryCount, archive);
+
+  File output;
+  std::string path;
+  for (;;) {
+    path = folder + ".arvenor-" + std::to_string(counter.fetch_add(1)) + ".part";
+    int error = 0;
+    if (output.TryOpen(path, File::Mode::CreateExclusive, error)) break;
+    if (error != EEXIST) {
+      throw FileError("Cannot create file \"" + path + "\". " + SystemErrorText(error), error);
+    }
+  }
+  PendingEntryFile pending(path, Z_OK);
+  const int status =
+      DecodeEntry(entry, entryCount, archive, [&](const unsigned char* data, std::size_t n) { output.WriteAll(data, n); });
+  if (status != Z_OK) output.Truncate(0);
+  output.Close();
+  pending.status_ = status;
+  return pending;
+}
+
 bool ExtractEntry(const ArchiveTable& table, std::int32_t position, const std::string& outputPath,
                   const std::string& archivePath, UserMessages& messages, FolderNameIndex* index) {
   const TGTREntry& entry = table.GTREntries.at(static_cast<std::size_t>(position));
   const auto [folder, name] = SplitPath(outputPath);
   const std::string upperName = UpperCaseAscii(name);
-
   try {
-    File archive(archivePath, File::Mode::Read);
-    const std::string target = index ? index->Claim(upperName) : ClaimEntryFile(folder, upperName);
-    File output(target, File::Mode::CreateTruncate);
-    const int status = DecodeEntry(entry, table.GTRHeader.EntryCount, archive,
-                                   [&](const unsigned char* data, std::size_t n) { output.WriteAll(data, n); });
-    if (status != Z_OK) {
-      output.Truncate(0);
-      output.Close();
-      messages.ShowError(ZlibErrorText(status));
-      return false;
-    }
-    output.Close();
-    return true;
+    PendingEntryFile pending = DecodeEntryToFolder(entry, table.GTRHeader.EntryCount, archivePath, folder);
+    return pending.Commit(index ? index->Claim(upperName) : ClaimEntryFile(folder, upperName), messages);
   } catch (const std::bad_alloc&) {
     messages.ShowError(kExtractNoMemoryText);
     return false;

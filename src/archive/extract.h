@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "archive/file_io.h"
 #include "archive/gtr_types.h"
@@ -29,8 +30,46 @@ using ChunkSink = std::function<void(const unsigned char* data, std::size_t size
 // data cannot be read, for example when they run past the end of the file.
 int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink);
 
+// Raises FileError unless the entry's stored bytes lie inside the archive.
+void CheckEntryRange(const TGTREntry& entry, std::int32_t entryCount, const File& archive);
+
 // zlib's own text for one of its error codes ("data error").
 std::string ZlibErrorText(int code);
+
+class PendingEntryFile;
+PendingEntryFile DecodeEntryToFolder(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
+                                     const std::string& folder);
+
+// An entry decoded into a temporary file of its target folder, waiting to be put
+// under its name. The temporary file is removed with this object unless committed.
+class PendingEntryFile {
+ public:
+  PendingEntryFile() = default;
+  PendingEntryFile(std::string path, int status) : path_(std::move(path)), status_(status) {}
+  PendingEntryFile(PendingEntryFile&& other) noexcept;
+  PendingEntryFile& operator=(PendingEntryFile&& other) noexcept;
+  PendingEntryFile(const PendingEntryFile&) = delete;
+  PendingEntryFile& operator=(const PendingEntryFile&) = delete;
+  ~PendingEntryFile();
+
+  const std::string& path() const { return path_; }
+  // Z_OK, or the zlib error that stopped the stream (the file is then empty).
+  int status() const { return status_; }
+  // Moves the file to `target`, replacing a file of that name. Returns false
+  // after showing zlib's text when the stream did not inflate.
+  bool Commit(const std::string& target, UserMessages& messages);
+
+ private:
+  friend PendingEntryFile DecodeEntryToFolder(const TGTREntry&, std::int32_t, const std::string&, const std::string&);
+  std::string path_;
+  int status_ = 0;
+};
+
+// Decodes `entry` of the archive at `archivePath` (which has `entryCount` entries)
+// into a new temporary file in `folder`. Raises FileError when the archive cannot
+// be read (data past its end included) or the file cannot be written.
+PendingEntryFile DecodeEntryToFolder(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
+                                     const std::string& folder);
 
 // Writes entry `position` of `table` (the table of the archive at `archivePath`),
 // decoded, to `outputPath`'s folder under its file-name part upper-cased. A file

@@ -117,10 +117,10 @@ bool ReadArchiveTable(ArchiveTable& table, const std::string& path, UserMessages
   // A count that the file cannot hold fails before any memory is taken for it.
   const std::int32_t count = table.GTRHeader.EntryCount;
   if (count < 0) {
-    throw FileError("The entry count of \"" + path + "\" is negative", 0);
+    throw FileError("The entry count of \"" + path + "\" is negative: the archive is damaged.", 0);
   }
   if (file.Size() < DataAreaStart(count)) {
-    throw FileError("Read beyond end of file \"" + path + "\"", 0);
+    throw FileError("The entry table of \"" + path + "\" runs past the end of the file: the archive is damaged.", 0);
   }
   std::vector<unsigned char> records(static_cast<std::size_t>(kRecordSize) * static_cast<std::size_t>(count));
   file.ReadExact(records.data(), records.size());

@@ -58,6 +58,7 @@ class TGTR2FilesThread {
   TGTR2FilesThread(const TGTR2FilesThread&) = delete;
   TGTR2FilesThread& operator=(const TGTR2FilesThread&) = delete;
   void Execute();
+  WorkerHost& Host() { return context_.host; }
 
  private:
   WorkerContext context_;
@@ -77,6 +78,7 @@ class TFiles2GTRThread {
   TFiles2GTRThread(const TFiles2GTRThread&) = delete;
   TFiles2GTRThread& operator=(const TFiles2GTRThread&) = delete;
   void Execute();
+  WorkerHost& Host() { return context_.host; }
 
  private:
   WorkerContext context_;

@@ -1,0 +1,99 @@
+// Runs the steps of a job on several threads while their results are taken in
+// order on the calling thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace arvenor {
+
+// For i from 0 to n - 1: produce(i) runs on one of `threads` threads, at most a
+// few steps ahead of the consumer; consume(i, result) runs on the calling thread in
+// order of i and returns false to stop. An exception from produce(i) is raised on
+// the calling thread when consume would have taken result i. Results produced but
+// not consumed are destroyed. With one thread everything runs on the calling thread.
+template <class Result, class Produce, class Consume>
+void RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume&& consume) {
+  if (threads <= 1 || n <= 1) {
+    for (std::size_t i = 0; i < n; ++i) {
+      Result result = produce(i);
+      if (!consume(i, result)) return;
+    }
+    return;
+  }
+
+  struct Slot {
+    std::optional<Result> value;
+    std::exception_ptr error;
+    bool ready = false;
+  };
+  const std::size_t window = std::size_t{threads} * 2;
+  std::vector<Slot> ring(window);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;
+  std::size_t consumed = 0;
+  bool stop = false;
+
+  auto work = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= n || next < consumed + window; });
+        if (stop || next >= n) return;
+        i = next++;
+      }
+      Slot slot;
+      try {
+        slot.value.emplace(produce(i));
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      slot.ready = true;
+      {
+        std::lock_guard lock(mutex);
+        ring[i % window] = std::move(slot);
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+
+  try {
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::size_t i = 0; i < n; ++i) {
+      Slot slot;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ring[i % window].ready; });
+        slot = std::move(ring[i % window]);
+        ring[i % window] = Slot{};
+        consumed = i + 1;
+      }
+      changed.notify_all();
+      if (slot.error) std::rethrow_exception(slot.error);
+      if (!consume(i, *slot.value)) break;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace arvenor

@@ -1,0 +1,73 @@
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "archive/extract.h"
+#include "archive/gtr_table.h"
+#include "archive/work_folder.h"
+#include "workers/ordered_pool.h"
+#include "workers/worker_common.h"
+
+namespace arvenor {
+
+namespace {
+
+// An entry name that stays inside the target folder.
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::thread TGTR2FilesThread::Start(WorkerContext context, const std::string& folder, const std::string& archivePath) {
+  return RunOnThread(std::make_unique<TGTR2FilesThread>(context, folder, archivePath));
+}
+
+TGTR2FilesThread::TGTR2FilesThread(WorkerContext context, const std::string& folder, const std::string& archivePath)
+    : context_(context) {
+  BeginWorker(context_);
+  archivePath_ = archivePath;
+  folder_ = WithTrailingDelimiter(folder);
+}
+
+TGTR2FilesThread::~TGTR2FilesThread() { EndWorker(context_); }
+
+void TGTR2FilesThread::Execute() {
+  ArchiveTable& table = context_.table;
+  WorkerHost& host = context_.host;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ToPath(archivePath_), ec)) return;
+  if (!ReadArchiveTable(table, archivePath_, host)) return;
+  const std::int32_t n = table.GTRHeader.EntryCount;
+  if (n <= 0) return;
+  host.SetProgressMaximum(n);
+
+  struct Decoded {
+    std::optional<PendingEntryFile> file;
+    bool outOfMemory = false;
+  };
+  FolderNameIndex names(folder_);
+  RunOrdered<Decoded>(
+      static_cast<std::size_t>(n), WorkerThreads(context_),
+      [&](std::size_t i) {
+        Decoded decoded;
+        const TGTREntry& entry = table.GTREntries[i];
+        if (!IsPlainFileName(entry.Name)) return decoded;  // it would land outside the folder
+        try {
+          decoded.file = DecodeEntryToFolder(entry, n, archivePath_, folder_);
+        } catch (const std::bad_alloc&) {
+          decoded.outOfMemory = true;
+        }
+        return decoded;
+      },
+      [&](std::size_t i, Decoded& decoded) {
+        if (decoded.outOfMemory) host.ShowError(kExtractNoMemoryText);
+        if (decoded.file) decoded.file->Commit(names.Claim(UpperCaseAscii(table.GTREntries[i].Name)), host);
+        host.StepProgress();
+        return true;
+      });
+  context_.flags.ThreadSuccess.store(true, std::memory_order_release);
+}
+
+}  // namespace arvenor
