@@ -185,19 +185,20 @@ TEST_P(PackTest, FileTooLargeForTheFormatIsRefusedBeforeCompressing) {
 }
 
 TEST_P(PackTest, FailureHalfWayKeepsTheOldArchive) {
-  for (int i = 0; i < 6; ++i) test::WriteFile(in / ("F" + std::to_string(i)), Noise(50000, static_cast<std::uint32_t>(i)));
+  for (int i = 10; i < 40; ++i) test::WriteFile(in / ("F" + std::to_string(i)), Noise(5000, static_cast<std::uint32_t>(i)));
   test::WriteFile(archive, "old archive");
   fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // The last file disappears while the first ones are packed.
-  host.onStep = [&] { fs::remove(in / "F5"); };
+  // The last file disappears while the first ones are packed, long before it is read.
+  host.onStep = [&] { fs::remove(in / "F39"); };
   EXPECT_FALSE(Pack(in.path(), archive));
   ASSERT_EQ(host.Errors().size(), 1u);
-  EXPECT_NE(host.Errors()[0].find("F5"), std::string::npos) << host.Errors()[0];
+  EXPECT_NE(host.Errors()[0].find("F39"), std::string::npos) << host.Errors()[0];
   EXPECT_EQ(test::ReadFile(archive), "old archive");
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"out.gtr"});
 
   // The next save succeeds and keeps the archive's permissions.
   host.onStep = nullptr;
+  test::WriteFile(in / "F39", "back");
   ASSERT_TRUE(Pack(in.path(), archive));
   EXPECT_EQ(fs::status(archive).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
