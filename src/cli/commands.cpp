@@ -1,0 +1,167 @@
+#include "cli/commands.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "archive/entry_types.h"
+#include "archive/file_io.h"
+#include "archive/gtr_table.h"
+#include "cli/console_host.h"
+#include "cli/gmt_command.h"
+#include "workers/verify.h"
+#include "workers/workers.h"
+
+#ifndef ARVENOR_VERSION
+#define ARVENOR_VERSION "0"
+#endif
+
+namespace arvenor {
+
+namespace {
+
+// The "% Compression" cell: compressed to uncompressed size, in percent.
+std::string CompressionText(const TGTREntry& e) {
+  if (e.UncompressedSize <= 0) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%2.2Lf",
+                static_cast<long double>(e.CompressedSize) / static_cast<long double>(e.UncompressedSize) * 100.0L);
+  return text;
+}
+
+int List(const std::string& path, bool json, std::ostream& out, ConsoleHost& host) {
+  ArchiveTable table;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ToPath(path), ec)) {
+    host.ShowError("There is no archive at \"" + path + "\".");
+    return kExitFailure;
+  }
+  if (!ReadArchiveTable(table, path, host)) return kExitFailure;
+  if (json) {
+    nlohmann::ordered_json doc;
+    doc["entry_count"] = table.GTRHeader.EntryCount;
+    doc["data_size"] = table.GTRHeader.DataSize;
+    doc["entries"] = nlohmann::ordered_json::array();
+    for (const TGTREntry& e : table.GTREntries) {
+      doc["entries"].push_back({{"index", e.Index},
+                                {"name", e.Name.str()},
+                                {"type_code", e.TypeCode},
+                                {"type", EntryTypeName(e.TypeCode)},
+                                {"offset", e.Offset},
+                                {"uncompressed_size", e.UncompressedSize},
+                                {"compressed_size", e.CompressedSize}});
+    }
+    // Names are 8-bit text of any code page: bytes that are not UTF-8 are replaced.
+    out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    return kExitSuccess;
+  }
+  out << "Index\tName\tType\tUncompressed Size\tCompressed Size\t% Compression\n";
+  for (const TGTREntry& e : table.GTREntries) {
+    out << e.Index << '\t' << e.Name.view() << '\t' << EntryTypeName(e.TypeCode) << '\t' << e.UncompressedSize << '\t'
+        << e.CompressedSize << '\t' << CompressionText(e) << '\n';
+  }
+  return kExitSuccess;
+}
+
+int Extract(const std::string& archive, const std::string& folder, unsigned threads, ConsoleHost& host) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ToPath(archive), ec)) {
+    host.ShowError("There is no archive at \"" + archive + "\".");
+    return kExitFailure;
+  }
+  std::filesystem::create_directories(ToPath(folder), ec);
+  if (ec) {
+    host.ShowError("Cannot create the folder \"" + folder + "\". " + ec.message());
+    return kExitFailure;
+  }
+  ArchiveTable table;
+  WorkerFlags flags;
+  const bool ok = RunGTR2Files({table, host, flags, threads}, folder, archive);
+  if (ok || host.HadError()) return ok && !host.HadError() ? kExitSuccess : kExitFailure;
+  host.ShowError(table.GTRHeader.EntryCount <= 0 ? "The archive \"" + archive + "\" holds no entries."
+                                                 : "The archive \"" + archive + "\" could not be unpacked.");
+  return kExitFailure;
+}
+
+int Pack(const std::string& folder, const std::string& archive, unsigned threads, ConsoleHost& host) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(ToPath(folder), ec)) {
+    host.ShowError("There is no folder at \"" + folder + "\".");
+    return kExitFailure;
+  }
+  ArchiveTable table;
+  WorkerFlags flags;
+  if (RunFiles2GTR({table, host, flags, threads}, folder, archive)) return kExitSuccess;
+  if (!host.HadError()) host.ShowError("The folder \"" + folder + "\" holds no files to pack.");
+  return kExitFailure;
+}
+
+int Verify(const std::string& archive, unsigned threads, std::ostream& out, ConsoleHost& host) {
+  const VerifyReport report = VerifyArchive(archive, host, threads);
+  if (!report.tableRead) return kExitFailure;
+  for (const std::string& problem : report.problems) out << problem << '\n';
+  if (!report.problems.empty()) return kExitFailure;
+  out << report.entryCount << " entries, no problems\n";
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progress) {
+  CLI::App app{"Lists, unpacks, packs and checks gMotor GTR archives and prints GMT 1.00 models.", "gtrtool"};
+  app.set_version_flag("--version", std::string("gtrtool ") + ARVENOR_VERSION);
+  app.require_subcommand(1, 1);
+
+  std::string archive, folder, model;
+  std::optional<std::string> entry;
+  bool json = false;
+  unsigned threads = 0;
+  const std::string threadsHelp = "threads that inflate or deflate entries (0 = one per core)";
+
+  CLI::App* list = app.add_subcommand("list", "List the entries of an archive");
+  list->add_option("ARCHIVE", archive, "the archive")->required();
+  list->add_flag("--json", json, "print one JSON object");
+
+  CLI::App* extract = app.add_subcommand("extract", "Unpack every entry of an archive into a folder");
+  extract->add_option("ARCHIVE", archive, "the archive")->required();
+  extract->add_option("FOLDER", folder, "the target folder, created when missing")->required();
+  extract->add_option("--threads", threads, threadsHelp);
+
+  CLI::App* pack = app.add_subcommand("pack", "Pack the files of a folder into a new archive");
+  pack->add_option("FOLDER", folder, "the folder whose files are packed")->required();
+  pack->add_option("ARCHIVE", archive, "the archive to write (replaced once complete)")->required();
+  pack->add_option("--threads", threads, threadsHelp);
+
+  CLI::App* verify = app.add_subcommand("verify", "Inflate every entry of an archive and report each problem");
+  verify->add_option("ARCHIVE", archive, "the archive")->required();
+  verify->add_option("--threads", threads, threadsHelp);
+
+  CLI::App* gmt = app.add_subcommand("gmt", "Print a GMT 1.00 model, from a file or from an archive's entry");
+  gmt->add_option("PATH", model, "a model file, or an archive with ENTRY")->required();
+  gmt->add_option("ENTRY", entry, "the name of a model entry of the archive");
+  gmt->add_flag("--json", json, "print one JSON object");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e, out, err);
+    return status == 0 ? kExitSuccess : kExitUsage;
+  }
+
+  ConsoleHost host(err, progress);
+  try {
+    if (list->parsed()) return List(archive, json, out, host);
+    if (extract->parsed()) return Extract(archive, folder, threads, host);
+    if (pack->parsed()) return Pack(folder, archive, threads, host);
+    if (verify->parsed()) return Verify(archive, threads, out, host);
+    if (gmt->parsed()) return RunGmtCommand(model, entry, json, out, err);
+  } catch (const std::exception& e) {
+    host.ShowError(e.what());
+    return kExitFailure;
+  }
+  return kExitUsage;
+}
+
+}  // namespace arvenor

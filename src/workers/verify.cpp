@@ -1,0 +1,92 @@
+#include "workers/verify.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_map>
+#include <zlib.h>
+
+#include "archive/extract.h"
+#include "archive/file_io.h"
+#include "archive/gtr_table.h"
+#include "workers/ordered_pool.h"
+
+namespace arvenor {
+
+namespace {
+
+std::string Describe(const TGTREntry& entry) {
+  return "Entry " + std::to_string(entry.Index) + " \"" + entry.Name.str() + "\": ";
+}
+
+// What is wrong with one entry; empty when nothing is.
+std::string CheckEntry(const TGTREntry& entry, std::int32_t count, const std::string& path) {
+  const std::string_view name = entry.Name.view();
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos) {
+    return Describe(entry) + "the name is not a plain file name";
+  }
+  File archive(path, File::Mode::Read);
+  try {
+    CheckEntryRange(entry, count, archive);
+  } catch (const FileError&) {
+    return Describe(entry) + "its data run past the end of the file";
+  }
+  std::int64_t length = 0;
+  const int status = DecodeEntry(entry, count, archive, [&](const unsigned char*, std::size_t n) {
+    length += static_cast<std::int64_t>(n);
+  });
+  if (status != Z_OK) return Describe(entry) + ZlibErrorText(status);
+  if (length != entry.UncompressedSize) {
+    return Describe(entry) + "inflates to " + std::to_string(length) + " bytes, the table says " +
+           std::to_string(entry.UncompressedSize);
+  }
+  return {};
+}
+
+}  // namespace
+
+VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads) {
+  VerifyReport report;
+  ArchiveTable table;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ToPath(path), ec)) {
+    messages.ShowError("There is no archive at \"" + path + "\".");
+    return report;
+  }
+  try {
+    if (!ReadArchiveTable(table, path, messages)) return report;
+  } catch (const FileError& e) {
+    messages.ShowError(e.what());
+    return report;
+  }
+  report.tableRead = true;
+  report.entryCount = table.GTRHeader.EntryCount;
+  const std::size_t n = table.GTREntries.size();
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+
+  RunOrdered<std::string>(
+      n, threads,
+      [&](std::size_t i) {
+        try {
+          return CheckEntry(table.GTREntries[i], table.GTRHeader.EntryCount, path);
+        } catch (const std::exception& e) {
+          return Describe(table.GTREntries[i]) + e.what();
+        }
+      },
+      [&](std::size_t, std::string& problem) {
+        if (!problem.empty()) report.problems.push_back(std::move(problem));
+        return true;
+      });
+
+  std::unordered_map<std::string, const TGTREntry*> seen;
+  for (const TGTREntry& entry : table.GTREntries) {
+    const auto [it, added] = seen.emplace(UpperCaseAscii(entry.Name), &entry);
+    if (!added) {
+      report.problems.push_back("Entries " + std::to_string(it->second->Index) + " \"" + it->second->Name.str() +
+                                "\" and " + std::to_string(entry.Index) + " \"" + entry.Name.str() +
+                                "\" have the same name apart from case: one would overwrite the other");
+    }
+  }
+  return report;
+}
+
+}  // namespace arvenor
