@@ -9,7 +9,7 @@ packages=(
   # core libraries
   zlib1g-dev libcli11-dev nlohmann-json3-dev libfmt-dev
   # GUI, OpenGL and images
-  qt6-base-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
+  qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
   # tests and screenshots
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick
 )
