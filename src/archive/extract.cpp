@@ -43,7 +43,10 @@ class Inflater {
 
 }  // namespace
 
-std::string ZlibErrorText(int code) { return zError(code); }
+std::string ZlibErrorText(int code) {
+  if (code == kEntryTooLarge) return "The entry inflates to more than 2 GB, more than an archive entry can hold";
+  return zError(code);
+}
 
 void CheckEntryRange(const TGTREntry& entry, std::int32_t entryCount, const File& archive) {
   const std::int64_t start = static_cast<std::int64_t>(entry.Offset) + DataAreaStart(entryCount);
@@ -53,7 +56,8 @@ void CheckEntryRange(const TGTREntry& entry, std::int32_t entryCount, const File
   }
 }
 
-int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink) {
+int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink,
+                std::int64_t limit) {
   CheckEntryRange(entry, entryCount, archive);
   const std::int64_t size = entry.CompressedSize;
   archive.Seek(static_cast<std::int64_t>(entry.Offset) + DataAreaStart(entryCount));
@@ -79,6 +83,7 @@ int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, 
   if (inflater.status() != Z_OK) return inflater.status();
   z_stream& zs = inflater.stream();
   std::vector<unsigned char> out(kChunkSize);
+  std::int64_t total = 0;
   for (;;) {
     if (zs.avail_in == 0) {
       if (remaining == 0) return Z_BUF_ERROR;  // the stream ends before its end marker
@@ -90,6 +95,8 @@ int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, 
     const int ret = inflate(&zs, Z_NO_FLUSH);
     const std::size_t produced = out.size() - zs.avail_out;
     if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) return ret;
+    total += static_cast<std::int64_t>(produced);
+    if (total > limit) return kEntryTooLarge;
     if (produced > 0) sink(out.data(), produced);
     if (ret == Z_STREAM_END) return Z_OK;
   }

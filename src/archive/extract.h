@@ -18,6 +18,12 @@ class FolderNameIndex;
 inline constexpr char kExtractNoMemoryText[] =
     "Failed to allocate the needed memory for this operation. \r\nAttempt at exporting the file has been cancelled";
 
+// The most an entry can hold: its sizes are 32-bit signed numbers.
+inline constexpr std::int64_t kMaxEntrySize = 0x7FFFFFFF;
+
+// DecodeEntry's status for a stream that inflates to more than its limit.
+inline constexpr int kEntryTooLarge = -100;
+
 // Receives the decoded bytes of an entry, a piece at a time.
 using ChunkSink = std::function<void(const unsigned char* data, std::size_t size)>;
 
@@ -26,14 +32,17 @@ using ChunkSink = std::function<void(const unsigned char* data, std::size_t size
 // both sizes are equal, otherwise what their zlib stream inflates to, up to its end.
 // Memory stays bounded whatever the entry's size.
 // Returns Z_OK, or the zlib error that stopped the stream (Z_DATA_ERROR, Z_BUF_ERROR
-// for a stream that ends early, Z_MEM_ERROR, Z_NEED_DICT). Raises FileError when the
-// data cannot be read, for example when they run past the end of the file.
-int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink);
+// for a stream that ends early, Z_MEM_ERROR, Z_NEED_DICT), or kEntryTooLarge once
+// the stream has yielded more than `limit` bytes (no entry can hold more, and a
+// hostile stream could otherwise fill the disk). Raises FileError when the data
+// cannot be read, for example when they run past the end of the file.
+int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink,
+                std::int64_t limit = kMaxEntrySize);
 
 // Raises FileError unless the entry's stored bytes lie inside the archive.
 void CheckEntryRange(const TGTREntry& entry, std::int32_t entryCount, const File& archive);
 
-// zlib's own text for one of its error codes ("data error").
+// zlib's own text for one of its error codes ("data error"), or ours for kEntryTooLarge.
 std::string ZlibErrorText(int code);
 
 class PendingEntryFile;

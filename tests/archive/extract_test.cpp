@@ -121,6 +121,18 @@ TEST_F(ExtractTest, BrokenStreamsShowZlibsTextAndLeaveAnEmptyFile) {
   }
 }
 
+TEST_F(ExtractTest, StreamYieldingMoreThanAnEntryCanHoldStops) {
+  const std::string content(3 * 1024 * 1024, 'z');
+  Open({{.name = "BOMB", .content = content, .uncompressedSize = 100}});
+  File file(archive, File::Mode::Read);
+  std::int64_t seen = 0;
+  const auto count = [&](const unsigned char*, std::size_t n) { seen += static_cast<std::int64_t>(n); };
+  EXPECT_EQ(DecodeEntry(table.GTREntries[0], 1, file, count, 1024 * 1024), kEntryTooLarge);
+  EXPECT_LE(seen, 1024 * 1024);
+  EXPECT_EQ(DecodeEntry(table.GTREntries[0], 1, file, count, static_cast<std::int64_t>(content.size())), Z_OK);
+  EXPECT_EQ(ZlibErrorText(kEntryTooLarge), "The entry inflates to more than 2 GB, more than an archive entry can hold");
+}
+
 TEST_F(ExtractTest, DataPastTheEndRaises) {
   Open({
       {.name = "FINE", .content = "x"},
