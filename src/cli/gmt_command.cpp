@@ -49,7 +49,7 @@ std::string NameUtf8(const TGMT_Name& name) {
 std::string FloatText(float v) { return fmt::format("{}", v); }
 
 // A float as a JSON number with the digits of FloatText; NaN and infinities become null.
-nlohmann::json FloatJson(float v) {
+nlohmann::ordered_json FloatJson(float v) {
   if (!std::isfinite(v)) return nullptr;
   return std::strtod(FloatText(v).c_str(), nullptr);
 }
@@ -59,11 +59,12 @@ std::string BlendText(std::uint16_t value) {
   return std::to_string(value) + " " + (name.empty() ? std::string("(unknown)") : std::string(name));
 }
 
+// Each value preceded by a space.
 template <typename Range>
 std::string Joined(const Range& values) {
   std::string s;
   for (const auto& v : values) {
-    if (!s.empty()) s += ' ';
+    s += ' ';
     if constexpr (std::is_floating_point_v<std::decay_t<decltype(v)>>) {
       s += FloatText(v);
     } else {
@@ -73,8 +74,8 @@ std::string Joined(const Range& values) {
   return s;
 }
 
-nlohmann::json ColorJson(const TGMT_Color& c) {
-  nlohmann::json a = nlohmann::json::array();
+nlohmann::ordered_json ColorJson(const TGMT_Color& c) {
+  nlohmann::ordered_json a = nlohmann::ordered_json::array();
   for (float v : c) a.push_back(FloatJson(v));
   return a;
 }
@@ -126,10 +127,10 @@ void PrintModelText(const TGMT100& model, std::ostream& out) {
     const TGMT100_MatObject& m = model.Materials[i];
     out << "Material " << i << ": \"" << NameUtf8(m.Name) << "\"\n"
         << "  Flags: " << m.Flags << '\n'
-        << "  Diffuse: " << Joined(m.Diffuse) << '\n'
-        << "  Ambient: " << Joined(m.Ambient) << '\n'
-        << "  Specular: " << Joined(m.Specular) << '\n'
-        << "  Emissive: " << Joined(m.Emissive) << '\n'
+        << "  Diffuse:" << Joined(m.Diffuse) << '\n'
+        << "  Ambient:" << Joined(m.Ambient) << '\n'
+        << "  Specular:" << Joined(m.Specular) << '\n'
+        << "  Emissive:" << Joined(m.Emissive) << '\n'
         << "  Blend source: " << BlendText(m.BlendSource) << '\n'
         << "  Blend dest: " << BlendText(m.BlendDest) << '\n'
         << "  Specular power: " << FloatText(m.SpecularPower) << '\n'
@@ -140,14 +141,14 @@ void PrintModelText(const TGMT100& model, std::ostream& out) {
           << "    Flags: " << bm.Flags << '\n'
           << "    Anim mode: " << bm.AnimMode << '\n'
           << "    Frame count: " << bm.FrameCount << '\n'
-          << "    Frame numbers: " << Joined(bm.FrameNumbers) << '\n'
-          << "    Params: " << Joined(bm.Params) << '\n';
+          << "    Frame numbers:" << Joined(bm.FrameNumbers) << '\n'
+          << "    Params:" << Joined(bm.Params) << '\n';
     }
   }
 }
 
 void PrintModelJson(const TGMT100& model, std::ostream& out) {
-  using nlohmann::json;
+  using json = nlohmann::ordered_json;
   const TGMT_Cube& cube = model.Cube;
   json objects = json::array();
   for (const TGMT_ObjectHeader& o : cube.Objects) {

@@ -55,7 +55,7 @@ TEST_F(GmtCommandTest, PrintsTheModelAsText) {
            "Material 2: \"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\"\n  Flags: -2147483647\n",
            "  Bitmap 2: \"lava\"\n    Flags: 0\n    Anim mode: 3\n    Frame count: 3\n    Frame numbers: 3 4 -5\n"
            "    Params: -5 -4 -3 -2 -1 0 1 2 3 4\n",
-           "  Bitmap 0: \"still.dds\"\n    Flags: 8388608\n    Anim mode: 1\n    Frame count: 0\n    Frame numbers: \n"}) {
+           "  Bitmap 0: \"still.dds\"\n    Flags: 8388608\n    Anim mode: 1\n    Frame count: 0\n    Frame numbers:\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }
 }
