@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 #include "archive/file_io.h"
@@ -27,17 +30,21 @@ class SilentMessages : public arvenor::UserMessages {
   void ShowInformation(const std::string&) override {}
 };
 
-// The median of `rounds` timings of `run`, in milliseconds.
-template <typename F>
-double MedianMs(int rounds, F&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    run();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+// Hands freed memory back to the system, so that every measurement starts from the
+// same allocator state and pays for the fresh memory it touches.
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+double Ms(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -70,28 +77,48 @@ int main(int argc, char** argv) {
   arvenor::TGMT100 model;
   if (!arvenor::LoadGMT100File(path, model, messages)) return 1;
 
-  const double read = MedianMs(rounds, [&] {
-    arvenor::File file(path, arvenor::File::Mode::Read);
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(file.Size()));
-    file.ReadExact(buffer.data(), buffer.size());
-    sink = sink + buffer[buffer.size() / 2];
-  });
-  const double load = MedianMs(rounds, [&] {
-    arvenor::TGMT100 m;
-    arvenor::LoadGMT100File(path, m, messages);
-    sink = sink + static_cast<unsigned char>(m.Cube.Faces.size());
-  });
-  const double loadStamped = MedianMs(rounds, [&] {
-    arvenor::LoadedGMTModel loaded;
-    arvenor::LoadGMT100File(path, loaded, messages);
-    sink = sink + static_cast<unsigned char>(loaded.Source.Hash);
-  });
+  // The four measurements take turns, so that a change in the machine's load hits all of them.
+  std::vector<double> reads, loads, stampedLoads, draws;
   std::size_t triangles = 0;
-  const double draw = MedianMs(rounds, [&] {
-    const auto lists = arvenor::BuildDrawLists(model);
-    triangles = 0;
-    for (const auto& list : lists) triangles += list.TriangleCount();
-  });
+  for (int round = 0; round < rounds; ++round) {
+    ReleaseFreedMemory();
+    auto start = Clock::now();
+    {
+      arvenor::File file(path, arvenor::File::Mode::Read);
+      std::vector<unsigned char> buffer(static_cast<std::size_t>(file.Size()));
+      file.ReadExact(buffer.data(), buffer.size());
+      sink = sink + buffer[buffer.size() / 2];
+    }
+    reads.push_back(Ms(start));
+
+    ReleaseFreedMemory();
+    start = Clock::now();
+    {
+      arvenor::TGMT100 m;
+      arvenor::LoadGMT100File(path, m, messages);
+      sink = sink + static_cast<unsigned char>(m.Cube.Faces.size());
+    }
+    loads.push_back(Ms(start));
+
+    ReleaseFreedMemory();
+    start = Clock::now();
+    {
+      arvenor::LoadedGMTModel loaded;
+      arvenor::LoadGMT100File(path, loaded, messages);
+      sink = sink + static_cast<unsigned char>(loaded.Source.Hash);
+    }
+    stampedLoads.push_back(Ms(start));
+
+    ReleaseFreedMemory();
+    start = Clock::now();
+    {
+      const auto lists = arvenor::BuildDrawLists(model);
+      triangles = 0;
+      for (const auto& list : lists) triangles += list.TriangleCount();
+    }
+    draws.push_back(Ms(start));
+  }
+  const double read = Median(reads), load = Median(loads), loadStamped = Median(stampedLoads), draw = Median(draws);
 
   std::printf("model: %d faces, %d materials, %d objects, file %.1f MB; %zu triangles drawn; median of %d rounds\n",
               model.Cube.FaceCount, model.MaterialCount, model.Cube.ObjectCount,

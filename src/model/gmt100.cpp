@@ -119,8 +119,9 @@ class Decoder {
     cube.Objects.resize(static_cast<std::size_t>(cube.ObjectCount));
     for (std::size_t i = 0; i < cube.Objects.size(); ++i) {
       TGMT_ObjectHeader& object = cube.Objects[i];
-      std::memcpy(static_cast<TGMT_ObjectEntry*>(&object), data_ + table + kGMTObjectEntrySize * i,
-                  kGMTObjectEntrySize);
+      TGMT_ObjectEntry entry;
+      std::memcpy(&entry, data_ + table + kGMTObjectEntrySize * i, kGMTObjectEntrySize);
+      static_cast<TGMT_ObjectEntry&>(object) = entry;
       const std::string name = "object " + std::to_string(i);
 
       CheckCount(object.VertexCount, "VertexCount of " + name);

@@ -33,7 +33,9 @@ TGMT100 Expected(const TGMT100& source, const std::string& file) {
   m.Cube.AuxOffset = test::PeekInt32(file, kGMTAuxOffsetAt);
   for (TGMT_ObjectHeader& o : m.Cube.Objects) {
     const std::size_t i = static_cast<std::size_t>(&o - m.Cube.Objects.data());
-    std::memcpy(static_cast<TGMT_ObjectEntry*>(&o), file.data() + 4 + m.Cube.ObjectOffset + 64 * i, 64);
+    TGMT_ObjectEntry entry;
+    std::memcpy(&entry, file.data() + 4 + m.Cube.ObjectOffset + 64 * i, 64);
+    static_cast<TGMT_ObjectEntry&>(o) = entry;
     for (TGMT_Vertex& v : o.Vertices) v.Position[2] = NanToZero(v.Position[2]);
   }
   return m;
