@@ -13,10 +13,12 @@ namespace arvenor {
 
 namespace {
 
-// Copies `source` to `target` through a temporary file beside it, so that a copy
-// that fails half-way never leaves a cut-off file under the entry's name.
-bool CopyInto(const std::string& source, const std::string& target) {
-  const std::string temp = target + ".arvenor-part";
+// Copies `source` into `folder` under `name`, through a temporary file beside it:
+// a copy that fails half-way (a full disk) leaves neither a cut-off file nor a
+// missing one, and the file it replaces, in whatever case, goes only once the
+// copy is complete.
+bool CopyInto(const std::string& source, const std::string& folder, const std::string& name) {
+  const std::string temp = folder + ".arvenor-import.part";
   try {
     File in(source, File::Mode::Read);
     File out(temp, File::Mode::CreateTruncate);
@@ -27,7 +29,7 @@ bool CopyInto(const std::string& source, const std::string& target) {
       out.WriteAll(buffer.data(), n);
     }
     out.Close();
-    std::filesystem::rename(ToPath(temp), ToPath(target));
+    std::filesystem::rename(ToPath(temp), ToPath(ClaimEntryFile(folder, name)));
     return true;
   } catch (const std::exception&) {
     std::error_code ec;
@@ -72,11 +74,7 @@ bool ImportFile(ArchiveTable& table, const std::string& sourcePath, const std::s
     if (!AppendEntry(table, entry, messages)) return false;
   }
 
-  try {
-    return CopyInto(sourcePath, ClaimEntryFile(folder, fileName));
-  } catch (const FileError&) {
-    return false;
-  }
+  return CopyInto(sourcePath, folder, fileName);
 }
 
 }  // namespace arvenor
