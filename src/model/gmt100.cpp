@@ -40,6 +40,11 @@ float LoadFloat(const unsigned char* p) {
   return v;
 }
 
+// What the objects' arrays may take in memory: the allowance plus the factor times
+// the file's length. Real models store each array once.
+constexpr std::int64_t kSharedArrayAllowance = std::int64_t{256} << 20;
+constexpr std::int64_t kSharedArrayFactor = 16;
+
 class Decoder {
  public:
   Decoder(const unsigned char* data, std::size_t size) : data_(data), size_(static_cast<std::int64_t>(size)) {}
@@ -113,25 +118,41 @@ class Decoder {
     if (count > 0) std::memcpy(out.data(), data_ + at, sizeof(T) * static_cast<std::size_t>(count));
   }
 
+  // Objects may share their arrays, so a small file can name far more vertices than
+  // it holds. All regions are checked, and their total weighed against what a file
+  // of this size can sensibly unpack to, before anything is copied.
   void ReadObjects(TGMT_Cube& cube) {
     CheckCount(cube.ObjectCount, "ObjectCount");
     const std::int64_t table = Region(cube.ObjectOffset, cube.ObjectCount, kGMTObjectEntrySize, "object header table");
-    cube.Objects.resize(static_cast<std::size_t>(cube.ObjectCount));
-    for (std::size_t i = 0; i < cube.Objects.size(); ++i) {
-      TGMT_ObjectHeader& object = cube.Objects[i];
-      TGMT_ObjectEntry entry;
-      std::memcpy(&entry, data_ + table + kGMTObjectEntrySize * i, kGMTObjectEntrySize);
-      static_cast<TGMT_ObjectEntry&>(object) = entry;
+    const auto count = static_cast<std::size_t>(cube.ObjectCount);
+    std::vector<TGMT_ObjectEntry> entries(count);
+    if (count > 0) std::memcpy(entries.data(), data_ + table, kGMTObjectEntrySize * count);
+
+    std::vector<std::int64_t> vertexAt(count), indexAt(count);
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const TGMT_ObjectEntry& e = entries[i];
       const std::string name = "object " + std::to_string(i);
+      CheckCount(e.VertexCount, "VertexCount of " + name);
+      vertexAt[i] = Region(e.VertexOffset, e.VertexCount, kGMTVertexSize, "vertex array of " + name);
+      CheckCount(e.IndexCount, "IndexCount of " + name);
+      indexAt[i] = Region(e.IndexOffset, e.IndexCount, 2, "index array of " + name);
+      total += static_cast<std::int64_t>(kGMTVertexSize) * e.VertexCount + 2 * static_cast<std::int64_t>(e.IndexCount);
+    }
+    const std::int64_t budget = kSharedArrayAllowance + kSharedArrayFactor * size_;
+    if (total > budget) {
+      Fail("the vertex and index arrays of the " + std::to_string(count) + " objects come to " + std::to_string(total) +
+           " bytes, more than the " + std::to_string(budget) + " bytes allowed for a file of " + std::to_string(size_) +
+           " bytes");
+    }
 
-      CheckCount(object.VertexCount, "VertexCount of " + name);
-      const std::int64_t vertices = Region(object.VertexOffset, object.VertexCount, kGMTVertexSize, "vertex array of " + name);
-      CopyBlock(object.Vertices, vertices, object.VertexCount);
+    cube.Objects.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      TGMT_ObjectHeader& object = cube.Objects[i];
+      static_cast<TGMT_ObjectEntry&>(object) = entries[i];
+      CopyBlock(object.Vertices, vertexAt[i], object.VertexCount);
       for (TGMT_Vertex& v : object.Vertices) v.Position[2] = NanToZero(v.Position[2]);
-
-      CheckCount(object.IndexCount, "IndexCount of " + name);
-      const std::int64_t indices = Region(object.IndexOffset, object.IndexCount, 2, "index array of " + name);
-      CopyBlock(object.Indices, indices, object.IndexCount);
+      CopyBlock(object.Indices, indexAt[i], object.IndexCount);
     }
   }
 

@@ -52,7 +52,9 @@ enum class WriteBackResult {
 
 // Rewrites the material section of the file at `path` in place from
 // `loaded.GMTModel`: at file offset 4 + MaterialOffset, with the length it had,
-// every other byte and the file's length unchanged. Nothing is reported. After a
+// every other byte and the file's length unchanged. Nothing is reported. `path`
+// must be the very path string the model was loaded from, and the file must still
+// hold the bytes that were decoded. After a
 // write the stamp follows the file's new content, so the write-back can be
 // repeated; after a failure in the middle of writing the stamp is cleared, since
 // the file's content is then unknown.

@@ -245,6 +245,29 @@ TEST(DecodeGMT100, DamagedFilesFailWithAnEmptyModel) {
   }
 }
 
+TEST(DecodeGMT100, RefusesObjectsSharingArraysBeyondAllMeasure) {
+  // 4,000 objects all naming the same 240 KB vertex array: 960 MB from a 500 KB file.
+  TGMT100 source;
+  source.Cube.Objects.resize(4000);
+  source.Cube.Objects[0].Vertices.resize(5000);
+  GMTBuildLayout layout;
+  std::string file = BuildGMT100(source, {}, &layout);
+  for (int i = 1; i < 4000; ++i) {
+    PatchInt32(file, layout.objectTable + 64 * i + 8, 5000);
+    PatchInt32(file, layout.objectTable + 64 * i + 12, test::PeekInt32(file, layout.objectTable + 12));
+  }
+  TGMT100 model;
+  std::string error;
+  EXPECT_FALSE(Decode(file, model, error));
+  EXPECT_NE(error.find("the vertex and index arrays of the 4000 objects come to 960000000 bytes"), std::string::npos)
+      << error;
+
+  // A few objects sharing one array are fine.
+  PatchInt32(file, kGMTObjectCountAt, 3);
+  ASSERT_TRUE(Decode(file, model, error)) << error;
+  EXPECT_EQ(model.Cube.Objects[2].Vertices.size(), 5000u);
+}
+
 // Mutated and truncated files, and plain noise, decode or fail cleanly; under the
 // sanitizers this shows that no read leaves the buffer.
 TEST(DecodeGMT100, ArbitraryBytesStayInsideTheBuffer) {
