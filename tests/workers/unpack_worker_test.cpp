@@ -81,6 +81,19 @@ TEST_P(UnpackTest, DataPastTheEndStopsWithAClearMessage) {
             std::vector<std::string>{"The data of the entry \"B\" run past the end of \"" + archive + "\"."});
 }
 
+TEST_P(UnpackTest, EntriesSharingTheirBytesEachGetThem) {
+  const std::string stream = test::ZlibCompress("shared bytes");
+  const auto length = static_cast<std::int32_t>(stream.size());
+  EXPECT_TRUE(Unpack({{.name = "ONE", .content = "shared bytes", .storage = FixtureEntry::Storage::Raw, .raw = stream},
+                      {.name = "TWO", .content = "shared bytes", .storage = FixtureEntry::Storage::Raw, .raw = "",
+                       .offset = 0, .compressedSize = length},
+                      {.name = "HALF", .storage = FixtureEntry::Storage::Raw, .raw = "", .offset = 2,
+                       .uncompressedSize = 12, .compressedSize = length - 2}}));
+  EXPECT_EQ(test::ReadFile(out / "ONE"), "shared bytes");
+  EXPECT_EQ(test::ReadFile(out / "TWO"), "shared bytes");
+  EXPECT_EQ(host.Errors().size(), 1u);  // the stream cut in the middle does not inflate
+}
+
 TEST_P(UnpackTest, NamesThatWouldLeaveTheFolderAreSkipped) {
   std::filesystem::create_directory(out / "sub");
   EXPECT_TRUE(Unpack({{.name = "FIRST", .content = "1"},
