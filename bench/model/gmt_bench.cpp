@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
   }
 
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("arvenor-gmt-bench-" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / ("arvenor-gmt-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(dir);
   const std::string path = arvenor::FromPath(dir / "BENCH.GMT");
 
