@@ -14,7 +14,7 @@
 #include "archive/gtr_table.h"
 #include "archive/work_folder.h"
 #include "workers/ordered_pool.h"
-#include "workers/worker_common.h"
+#include "workers/workers.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -173,13 +173,7 @@ std::thread TFiles2GTRThread::Start(WorkerContext context, const std::string& fo
 }
 
 TFiles2GTRThread::TFiles2GTRThread(WorkerContext context, const std::string& folder, const std::string& archivePath)
-    : context_(context) {
-  BeginWorker(context_);
-  archivePath_ = archivePath;
-  folder_ = folder;
-}
-
-TFiles2GTRThread::~TFiles2GTRThread() { EndWorker(context_); }
+    : ArchiveWorker(context, folder, archivePath) {}
 
 void TFiles2GTRThread::Execute() {
   ArchiveTable& table = context_.table;
@@ -229,7 +223,7 @@ void TFiles2GTRThread::Execute() {
     archive.Seek(dataStart);
     host.SetProgressMaximum(n);
     RunOrdered<PackedFile>(
-        static_cast<std::size_t>(n), WorkerThreads(context_),
+        static_cast<std::size_t>(n), Threads(),
         [&](std::size_t i) { return Compress(folder + files[i].name); },
         [&](std::size_t i, PackedFile& packed) {
           const auto length = static_cast<std::int64_t>(packed.bytes.size());

@@ -7,7 +7,7 @@
 #include "archive/gtr_table.h"
 #include "archive/work_folder.h"
 #include "workers/ordered_pool.h"
-#include "workers/worker_common.h"
+#include "workers/workers.h"
 
 namespace arvenor {
 
@@ -25,13 +25,7 @@ std::thread TGTR2FilesThread::Start(WorkerContext context, const std::string& fo
 }
 
 TGTR2FilesThread::TGTR2FilesThread(WorkerContext context, const std::string& folder, const std::string& archivePath)
-    : context_(context) {
-  BeginWorker(context_);
-  archivePath_ = archivePath;
-  folder_ = WithTrailingDelimiter(folder);
-}
-
-TGTR2FilesThread::~TGTR2FilesThread() { EndWorker(context_); }
+    : ArchiveWorker(context, WithTrailingDelimiter(folder), archivePath) {}
 
 void TGTR2FilesThread::Execute() {
   ArchiveTable& table = context_.table;
@@ -49,7 +43,7 @@ void TGTR2FilesThread::Execute() {
   };
   FolderNameIndex names(folder_);
   RunOrdered<Decoded>(
-      static_cast<std::size_t>(n), WorkerThreads(context_),
+      static_cast<std::size_t>(n), Threads(),
       [&](std::size_t i) {
         Decoded decoded;
         const TGTREntry& entry = table.GTREntries[i];

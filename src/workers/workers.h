@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -45,45 +46,52 @@ struct WorkerContext {
   unsigned threads = 0;
 };
 
-// Unpacks the archive at `archivePath` into `folder` (a delimiter is appended when
-// missing), replacing the context's table with the archive's.
-// Start() runs the construction steps on the calling thread, then the body on a
-// new thread; the returned thread may be joined or detached.
-class TGTR2FilesThread {
+// What both workers share: their fields, and the construction and destruction
+// steps. Construction runs on the caller's thread: the bar to 0, then both flags
+// reset (std::logic_error while another worker runs). Destruction runs on the
+// worker's thread once the body has ended for whatever reason: ThreadDone, then
+// the bar back to 0.
+class ArchiveWorker {
  public:
-  static std::thread Start(WorkerContext context, const std::string& folder, const std::string& archivePath);
+  virtual ~ArchiveWorker();
+  ArchiveWorker(const ArchiveWorker&) = delete;
+  ArchiveWorker& operator=(const ArchiveWorker&) = delete;
 
-  TGTR2FilesThread(WorkerContext context, const std::string& folder, const std::string& archivePath);
-  ~TGTR2FilesThread();
-  TGTR2FilesThread(const TGTR2FilesThread&) = delete;
-  TGTR2FilesThread& operator=(const TGTR2FilesThread&) = delete;
-  void Execute();
+  // The thread body.
+  virtual void Execute() = 0;
   WorkerHost& Host() { return context_.host; }
 
- private:
+ protected:
+  ArchiveWorker(WorkerContext context, const std::string& folder, const std::string& archivePath);
+  // Runs the body of `worker` on a new thread, then destroys it there.
+  static std::thread RunOnThread(std::unique_ptr<ArchiveWorker> worker);
+  // Threads used for the entries.
+  unsigned Threads() const;
+
   WorkerContext context_;
   std::string archivePath_;
   std::string folder_;
 };
 
+// Unpacks the archive at `archivePath` into `folder` (a delimiter is appended when
+// missing), replacing the context's table with the archive's.
+// Start() constructs the worker on the calling thread and runs its body on a new
+// thread; the returned thread may be joined or detached.
+class TGTR2FilesThread : public ArchiveWorker {
+ public:
+  static std::thread Start(WorkerContext context, const std::string& folder, const std::string& archivePath);
+  TGTR2FilesThread(WorkerContext context, const std::string& folder, const std::string& archivePath);
+  void Execute() override;
+};
+
 // Packs the files of `folder` into a new archive at `archivePath`; the context's
 // table then describes that archive. The old archive is replaced only once the new
 // one is complete.
-class TFiles2GTRThread {
+class TFiles2GTRThread : public ArchiveWorker {
  public:
   static std::thread Start(WorkerContext context, const std::string& folder, const std::string& archivePath);
-
   TFiles2GTRThread(WorkerContext context, const std::string& folder, const std::string& archivePath);
-  ~TFiles2GTRThread();
-  TFiles2GTRThread(const TFiles2GTRThread&) = delete;
-  TFiles2GTRThread& operator=(const TFiles2GTRThread&) = delete;
-  void Execute();
-  WorkerHost& Host() { return context_.host; }
-
- private:
-  WorkerContext context_;
-  std::string archivePath_;
-  std::string folder_;
+  void Execute() override;
 };
 
 // Runs a worker to its end on a new thread while the calling thread waits; for
