@@ -1,0 +1,301 @@
+#include "ui/entry_list.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+
+#include "archive/entry_types.h"
+
+namespace arvenor {
+
+namespace {
+
+const char* const kCaptions[kColumnCount] = {"Index",           "Name",           "Type",
+                                             "Uncompressed Size", "Compressed Size", "% Compression"};
+
+long double Ratio(const TGTREntry& e) {
+  return static_cast<long double>(e.CompressedSize) / static_cast<long double>(e.UncompressedSize) * 100.0L;
+}
+
+unsigned char UpperByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int d = int{UpperByte(a[i])} - int{UpperByte(b[i])};
+    if (d != 0) return d;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+void MergeSortRange(std::vector<int>& order, std::vector<int>& scratch, std::size_t begin, std::size_t end,
+                    const std::function<int(int, int)>& compare, bool ascending) {
+  const std::size_t n = end - begin;
+  if (n < 2) return;
+  const std::size_t mid = begin + n / 2;
+  MergeSortRange(order, scratch, begin, mid, compare, ascending);
+  MergeSortRange(order, scratch, mid, end, compare, ascending);
+  std::size_t i = begin, j = mid, k = begin;
+  while (i < mid && j < end) {
+    const int result = compare(order[i], order[j]);
+    const bool firstGoesFirst = ascending ? result <= 0 : result >= 0;
+    scratch[k++] = firstGoesFirst ? order[i++] : order[j++];
+  }
+  while (i < mid) scratch[k++] = order[i++];
+  while (j < end) scratch[k++] = order[j++];
+  std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(begin), scratch.begin() + static_cast<std::ptrdiff_t>(end),
+            order.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+}  // namespace
+
+QString VSTGetText(const TGTREntry& row, int column) {
+  switch (column) {
+    case kColumnIndex:
+      return QString::number(row.Index);
+    case kColumnName:
+      return QString::fromLocal8Bit(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+    case kColumnType:
+      return QString::fromStdString(EntryTypeName(row.TypeCode));
+    case kColumnUncompressedSize:
+      return QString::number(row.UncompressedSize);
+    case kColumnCompressedSize:
+      return QString::number(row.CompressedSize);
+    case kColumnCompression:
+      if (row.UncompressedSize <= 0) return {};
+      return QLocale().toString(static_cast<double>(Ratio(row)), 'f', 2);
+    default:
+      return {};
+  }
+}
+
+int VSTCompareNodes(const TGTREntry& row1, const TGTREntry& row2, int column) {
+  switch (column) {
+    case kColumnName:
+      return CompareNamesIgnoringCase(row1.Name.view(), row2.Name.view());
+    case kColumnType:
+      return row1.TypeCode > row2.TypeCode ? 1 : -1;
+    case kColumnUncompressedSize:
+      return row1.UncompressedSize > row2.UncompressedSize ? 1 : -1;
+    case kColumnCompressedSize:
+      return row1.CompressedSize > row2.CompressedSize ? 1 : -1;
+    case kColumnCompression:
+      if (row1.UncompressedSize <= 0 || row2.UncompressedSize <= 0) return 0;
+      return Ratio(row1) > Ratio(row2) ? 1 : -1;
+    default:
+      return 0;
+  }
+}
+
+QColor VSTStripeColour(int position) {
+  switch (position % 3) {
+    case 0:
+      return QColor(255, 255, 255);
+    case 1:
+      return QColor(240, 240, 240);
+    default:
+      return QColor(224, 224, 224);
+  }
+}
+
+void MergeSortRows(std::vector<int>& order, const std::function<int(int, int)>& compare, TSortDirection direction) {
+  std::vector<int> scratch(order.size());
+  MergeSortRange(order, scratch, 0, order.size(), compare, direction == TSortDirection::sdAscending);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void EntryListModel::FillEntryList(const std::vector<TGTREntry>& entries) {
+  beginResetModel();
+  rows_ = entries;
+  endResetModel();
+}
+
+void EntryListModel::ClearEntryList() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+void EntryListModel::RemoveRow(int position) {
+  if (position < 0 || position >= static_cast<int>(rows_.size())) return;
+  beginRemoveRows({}, position, position);
+  rows_.erase(rows_.begin() + position);
+  endRemoveRows();
+}
+
+void EntryListModel::SortTree(int column, TSortDirection direction) {
+  if (rows_.size() < 2) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  MergeSortRows(
+      order,
+      [this, column](int a, int b) {
+        return VSTCompareNodes(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)], column);
+      },
+      direction);
+  std::vector<TGTREntry> sorted;
+  sorted.reserve(rows_.size());
+  std::vector<int> newPosition(rows_.size());
+  for (std::size_t pos = 0; pos < order.size(); ++pos) {
+    sorted.push_back(rows_[static_cast<std::size_t>(order[pos])]);
+    newPosition[static_cast<std::size_t>(order[pos])] = static_cast<int>(pos);
+  }
+  rows_ = std::move(sorted);
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& index : from) {
+    to.append(this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
+  }
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int EntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return VSTGetText(Row(index.row()), index.column());
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::AlignVCenter |
+                                 (index.column() >= kColumnUncompressedSize ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::BackgroundRole:
+      return VSTStripeColour(index.row());
+    default:
+      return {};
+  }
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString(kCaptions[section]);
+  if (role == Qt::TextAlignmentRole) {
+    return QVariant::fromValue(Qt::AlignVCenter | (section >= kColumnUncompressedSize ? Qt::AlignRight : Qt::AlignLeft));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void EntryListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  painter->save();
+  const bool selected = (option.state & QStyle::State_Selected) && view_->hasFocus();
+  painter->fillRect(option.rect, selected ? option.palette.color(QPalette::Active, QPalette::Highlight)
+                                          : VSTStripeColour(index.row()));
+  painter->setPen(selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black));
+  const QRect textRect = option.rect.adjusted(3, 0, -3, -1);
+  const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+  const QString text = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+  painter->drawText(textRect, static_cast<int>(alignment), text);
+  painter->setPen(kButtonShadowColour);
+  painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+  painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+  painter->restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEntryList::TEntryList(QWidget* parent) : QTreeView(parent), model_(new EntryListModel(this)) {
+  setObjectName("VST");
+  setModel(model_);
+  setItemDelegate(new EntryListDelegate(this));
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setDragDropMode(QAbstractItemView::NoDragDrop);
+  setSortingEnabled(false);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, kAppWorkspaceColour);
+  setPalette(pal);
+
+  QHeaderView* h = header();
+  h->setSectionsMovable(true);
+  h->setFirstSectionMovable(false);
+  h->setSectionsClickable(true);
+  h->setSectionResizeMode(QHeaderView::Fixed);
+  h->setStretchLastSection(false);
+  h->setSortIndicatorShown(true);
+  h->setSortIndicator(-1, Qt::AscendingOrder);
+  h->setFixedHeight(18);
+  QPalette hp = h->palette();
+  hp.setColor(QPalette::Button, kButtonShadowColour);
+  h->setPalette(hp);
+  h->resizeSection(kColumnIndex, kIndexColumnWidth);
+  setColumnHidden(kColumnIndex, true);
+  connect(h, &QHeaderView::sectionClicked, this, &TEntryList::VSTHeaderClick);
+}
+
+void TEntryList::VSTHeaderClick(int column) {
+  if (column == sortColumn_) {
+    sortDirection_ = sortDirection_ == TSortDirection::sdAscending ? TSortDirection::sdDescending
+                                                                   : TSortDirection::sdAscending;
+  } else {
+    sortColumn_ = column;
+  }
+  header()->setSortIndicator(sortColumn_, sortDirection_ == TSortDirection::sdAscending ? Qt::AscendingOrder
+                                                                                         : Qt::DescendingOrder);
+  SortTree(sortColumn_, sortDirection_);
+}
+
+void TEntryList::SelectAndFocus(int position) {
+  if (position < 0 || position >= model_->rowCount()) return;
+  const QModelIndex index = model_->index(position, kColumnName);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+std::vector<int> TEntryList::SelectedPositions() const {
+  std::vector<int> positions;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) positions.push_back(index.row());
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+int TEntryList::FocusedPosition() const {
+  const QModelIndex current = selectionModel()->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TEntryList::SetColumnWidths(int listWidth) {
+  // Whole-number arithmetic, so that the widths are rounded toward zero exactly.
+  const int w = listWidth - kIndexColumnWidth;
+  header()->resizeSection(kColumnName, w * 35 / 100);
+  header()->resizeSection(kColumnType, w * 20 / 100);
+  header()->resizeSection(kColumnUncompressedSize, w * 15 / 100);
+  header()->resizeSection(kColumnCompressedSize, w * 15 / 100);
+  header()->resizeSection(kColumnCompression, w * 15 / 100);
+}
+
+void TEntryList::keyReleaseEvent(QKeyEvent* event) {
+  QTreeView::keyReleaseEvent(event);
+  emit KeyReleased();
+}
+
+void TEntryList::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  viewport()->update();
+}
+
+void TEntryList::focusOutEvent(QFocusEvent* event) {
+  QTreeView::focusOutEvent(event);
+  viewport()->update();
+}
+
+}  // namespace arvenor

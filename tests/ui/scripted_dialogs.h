@@ -1,0 +1,85 @@
+// Dialogs answered by script: each question or file dialog takes the next answer
+// queued for its kind and is recorded, with every message shown.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/user_dialogs.h"
+
+namespace arvenor::test {
+
+class ScriptedDialogs : public UserDialogs {
+ public:
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInformation(const std::string& text) override { infos.push_back(text); }
+
+  TModalResult AskYesNoCancel(const QString& text) override {
+    questions << text;
+    if (answers.empty()) {
+      ++unexpected;
+      return TModalResult::Cancel;
+    }
+    const TModalResult answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  QStringList OpenFiles(const FileDialogRequest& request) override {
+    openRequests << request;
+    if (openAnswers.empty()) {
+      ++unexpected;
+      return {};
+    }
+    QStringList answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> SaveFile(const FileDialogRequest& request) override {
+    saveRequests << request;
+    if (saveAnswers.empty()) {
+      ++unexpected;
+      return std::nullopt;
+    }
+    std::optional<QString> answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> ChooseFolder(const QString& title) override {
+    folderTitles << title;
+    if (folderAnswers.empty()) {
+      ++unexpected;
+      return std::nullopt;
+    }
+    std::optional<QString> answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+  }
+
+  // Answers still queued count as unused.
+  bool AllAnswersUsed() const {
+    return answers.empty() && openAnswers.empty() && saveAnswers.empty() && folderAnswers.empty();
+  }
+
+  std::deque<TModalResult> answers;
+  std::deque<QStringList> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::deque<std::optional<QString>> folderAnswers;
+
+  std::vector<std::string> errors;
+  std::vector<std::string> infos;
+  QStringList questions;
+  QList<FileDialogRequest> openRequests;
+  QList<FileDialogRequest> saveRequests;
+  QStringList folderTitles;
+  int unexpected = 0;
+};
+
+}  // namespace arvenor::test
