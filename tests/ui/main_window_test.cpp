@@ -165,6 +165,30 @@ class MainWindowTest : public QObject {
     QVERIFY(dialogs_->errors.empty());
   }
 
+  void theWindowTakesNoInputWhileUnpacking() {
+    // A damaged second entry makes the unpack worker show an error box on the way.
+    const QString damaged = WriteArchive(
+        "damaged.gtr", {{.name = "A.DDS", .content = "aaaa"},
+                        {.name = "B.DDS", .storage = FixtureEntry::Storage::Raw, .raw = "not zlib", .uncompressedSize = 64},
+                        {.name = "C.DDS", .content = "cccc"}});
+    auto w = Start();
+    w->show();
+    QStringList seen;
+    dialogs_->onError = [&](const std::string&) {
+      seen << QString("enabled=%1 status=%2 progress=%3/%4")
+                  .arg(w->isEnabled())
+                  .arg(w->StatusText())
+                  .arg(w->ProgressBar->value())
+                  .arg(w->ProgressBar->maximum());
+    };
+    w->MRUFileListMRUItemClick(damaged);
+    QCOMPARE(seen, QStringList{"enabled=0 status=Loading DAMAGED.GTR... progress=1/3"});
+    QVERIFY(w->isEnabled());
+    QCOMPARE(ListedNames(*w), (QStringList{"A.DDS", "B.DDS", "C.DDS"}));
+    QCOMPARE(w->StatusText(), QString());
+    QCOMPARE(w->ProgressBar->value(), 0);
+  }
+
   void failedOpensLeaveANewDocument_data() {
     QTest::addColumn<QByteArray>("bytes");  // empty: no file at all
     QTest::addColumn<QString>("message");

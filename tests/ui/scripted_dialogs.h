@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@ namespace arvenor::test {
 
 class ScriptedDialogs : public UserDialogs {
  public:
-  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowError(const std::string& text) override {
+    errors.push_back(text);
+    if (onError) onError(text);
+  }
   void ShowInformation(const std::string& text) override { infos.push_back(text); }
 
   TModalResult AskYesNoCancel(const QString& text) override {
@@ -67,6 +71,9 @@ class ScriptedDialogs : public UserDialogs {
   bool AllAnswersUsed() const {
     return answers.empty() && openAnswers.empty() && saveAnswers.empty() && folderAnswers.empty();
   }
+
+  // Runs inside each error box, as the user would see the program then.
+  std::function<void(const std::string&)> onError;
 
   std::deque<TModalResult> answers;
   std::deque<QStringList> openAnswers;
