@@ -410,7 +410,7 @@ class MainWindowTest : public QObject {
         w->OpenGTRFile1Click();
       }
       QCOMPARE(w->MRUFileList().Items(), (QStringList{paths[2], paths[1], paths[0]}));
-      // Opening one again (spelled in another case) moves it to the top, once.
+      // Opening one again moves it to the top, once; so does another spelling of it.
       dialogs_->openAnswers.push_back({paths[0]});
       w->OpenGTRFile1Click();
       QCOMPARE(w->MRUFileList().Items(), (QStringList{paths[0], paths[2], paths[1]}));
@@ -466,6 +466,9 @@ class MainWindowTest : public QObject {
     auto w = Start();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // The model view sets itself up behind the image view that a new document shows.
+    QCOMPARE(w->viewStack->currentWidget(), w->PImageViewer);
+    QTRY_VERIFY(w->POpenGLViewer->Active());
     w->resize(744, 600);
     QTRY_COMPARE(w->VST->width(), 744);
     const int widths[] = {252, 144, 108, 108, 108};
