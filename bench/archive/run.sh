@@ -149,7 +149,7 @@ best_cpu() {
   local b; b=$(best "$1")
   paste <(tr ' ' '\n' <<<"${times[$1]}") <(tr ' ' '\n' <<<"${cpu[$1]}") | awk -v b="$b" '$1 == b {print $2; exit}'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}'; }
 
 # ---------------------------------------------------------------- checks
 failures=0
@@ -189,7 +189,7 @@ echo
 printf '%-8s %-22s %8s %9s %8s %6s %9s %10s\n' task command "best s" "median s" "cpu s" cores "peak MB" "output MB"
 row() { # task label name
   printf '%-8s %-22s %8s %9s %8s %6s %9s %10s\n' "$1" "$2" "$(best "$3")" "$(median "$3")" "$(best_cpu "$3")" \
-    "$(ratio "$(best_cpu "$3")" "$(best "$3")")" \
+    "$(awk -v a="$(best_cpu "$3")" -v b="$(best "$3")" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')" \
     "$(awk -v k="${rss[$3]}" 'BEGIN {printf "%.1f", k * 1024 / 1e6}')" "$(mb "${size[$3]}")"
 }
 row pack "gtrtool pack" gtrtool-pack
