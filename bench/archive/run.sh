@@ -209,10 +209,10 @@ echo
 pack_ratio=$(ratio "$(best gtrtool-pack)" "$(best zlib-loop)")
 extract_ratio=$(ratio "$(best gtrtool-extract)" "$(best inflate-loop)")
 echo "ratios of best times:"
-echo "  gtrtool pack / zlib loop       $pack_ratio"
+echo "  gtrtool pack / zlib loop       $pack_ratio (of medians: $(ratio "$(median gtrtool-pack)" "$(median zlib-loop)"))"
 echo "  zip -9 / zlib loop             $(ratio "$(best zip)" "$(best zlib-loop)")"
 echo "  gtrtool pack -t 1 / zlib loop  $(ratio "$(best gtrtool-pack-1)" "$(best zlib-loop)")"
-echo "  gtrtool extract / inflate loop $extract_ratio"
+echo "  gtrtool extract / inflate loop $extract_ratio (of medians: $(ratio "$(median gtrtool-extract)" "$(median inflate-loop)"))"
 echo "  unzip / inflate loop           $(ratio "$(best unzip)" "$(best inflate-loop)")"
 echo
 echo "checks:"
