@@ -29,6 +29,12 @@ namespace {
 
 constexpr std::int64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
+// The compressors may run ahead of the writer by this many bytes of input: a large
+// file among small ones then does not leave a core idle, and memory stays bounded
+// by a few files whatever the folder holds.
+constexpr std::uint64_t kPackBudget = 8u << 20;
+constexpr std::size_t kPackMaxAhead = 64;
+
 struct FolderFile {
   std::string name;       // as it is in the folder
   std::string entryName;  // upper-cased
@@ -239,7 +245,9 @@ void TFiles2GTRThread::Execute() {
           position += length;
           host.StepProgress();
           return true;
-        });
+        },
+        PoolBounds{kPackMaxAhead, kPackBudget,
+                   [&](std::size_t i) { return static_cast<std::uint64_t>(files[i].size); }});
     archive.Close();
   }
   if (tooLarge) {

@@ -185,7 +185,8 @@ TEST_P(PackTest, FileTooLargeForTheFormatIsRefusedBeforeCompressing) {
 }
 
 TEST_P(PackTest, FailureHalfWayKeepsTheOldArchive) {
-  for (int i = 10; i < 40; ++i) test::WriteFile(in / ("F" + std::to_string(i)), Noise(5000, static_cast<std::uint32_t>(i)));
+  // More bytes than the compressors may hold ahead of the writer.
+  for (int i = 10; i < 40; ++i) test::WriteFile(in / ("F" + std::to_string(i)), std::string(600000, static_cast<char>(i)));
   test::WriteFile(archive, "old archive");
   fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // The last file disappears while the first ones are packed, long before it is read.
