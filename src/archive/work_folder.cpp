@@ -256,22 +256,11 @@ std::optional<std::string> FindEntryFile(const std::string& folder, std::string_
   const std::string exact = folder + std::string(name);
   std::error_code ec;
   if (fs::is_regular_file(ToPath(exact), ec)) return exact;
-  for (const FolderItem& item : ListFolder(folder)) {
-    if (!item.isFolder && EqualsIgnoringAsciiCase(item.name, name)) return folder + item.name;
-  }
-  return std::nullopt;
+  return FolderNameIndex(folder).Find(name);
 }
 
 std::string ClaimEntryFile(const std::string& folder, std::string_view name) {
-  for (const FolderItem& item : ListFolder(folder)) {
-    if (!item.isFolder && item.name != name && EqualsIgnoringAsciiCase(item.name, name)) {
-      const std::string path = folder + item.name;
-      std::error_code ec;
-      fs::remove(ToPath(path), ec);
-      if (ec) throw FileError("Cannot replace file \"" + path + "\". " + ec.message(), ec.value());
-    }
-  }
-  return folder + std::string(name);
+  return FolderNameIndex(folder).Claim(name);
 }
 
 FolderNameIndex::FolderNameIndex(std::string folder) : folder_(std::move(folder)) {
