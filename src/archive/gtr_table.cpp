@@ -133,6 +133,12 @@ bool ReadArchiveTable(ArchiveTable& table, const std::string& path, UserMessages
   return true;
 }
 
+bool RequireArchiveFile(const std::string& path, UserMessages& messages) {
+  if (IsExistingFile(path)) return true;
+  messages.ShowError("There is no archive at \"" + path + "\".");
+  return false;
+}
+
 bool WriteArchiveTable(ArchiveTable& table, const std::string& path, UserMessages& messages) {
   try {
     const std::int32_t count = std::max<std::int32_t>(table.GTRHeader.EntryCount, 0);

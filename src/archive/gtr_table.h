@@ -19,6 +19,11 @@ inline constexpr char kOutOfMemoryText[] = "Out of memory";
 // A table that cannot be read in full raises FileError.
 bool ReadArchiveTable(ArchiveTable& table, const std::string& path, UserMessages& messages);
 
+// True when a file (not a folder) is at `path`; otherwise shows
+// "There is no archive at "PATH"." and gives false. For callers that name the
+// archive themselves (the command line); opening in the editor fails silently.
+bool RequireArchiveFile(const std::string& path, UserMessages& messages);
+
 // Writes the header and the first EntryCount records at the front of the file at
 // `path` (created when missing, never truncated) and brings DataSize up to date.
 bool WriteArchiveTable(ArchiveTable& table, const std::string& path, UserMessages& messages);

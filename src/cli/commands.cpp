@@ -33,12 +33,7 @@ std::string CompressionText(const TGTREntry& e) {
 
 int List(const std::string& path, bool json, std::ostream& out, ConsoleHost& host) {
   ArchiveTable table;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(ToPath(path), ec)) {
-    host.ShowError("There is no archive at \"" + path + "\".");
-    return kExitFailure;
-  }
-  if (!ReadArchiveTable(table, path, host)) return kExitFailure;
+  if (!RequireArchiveFile(path, host) || !ReadArchiveTable(table, path, host)) return kExitFailure;
   if (json) {
     nlohmann::ordered_json doc;
     doc["entry_count"] = table.GTRHeader.EntryCount;
@@ -66,11 +61,8 @@ int List(const std::string& path, bool json, std::ostream& out, ConsoleHost& hos
 }
 
 int Extract(const std::string& archive, const std::string& folder, unsigned threads, ConsoleHost& host) {
+  if (!RequireArchiveFile(archive, host)) return kExitFailure;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(ToPath(archive), ec)) {
-    host.ShowError("There is no archive at \"" + archive + "\".");
-    return kExitFailure;
-  }
   std::filesystem::create_directories(ToPath(folder), ec);
   if (ec) {
     host.ShowError("Cannot create the folder \"" + folder + "\". " + ec.message());

@@ -47,11 +47,7 @@ std::string CheckEntry(const TGTREntry& entry, std::int32_t count, const std::st
 VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads) {
   VerifyReport report;
   ArchiveTable table;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(ToPath(path), ec)) {
-    messages.ShowError("There is no archive at \"" + path + "\".");
-    return report;
-  }
+  if (!RequireArchiveFile(path, messages)) return report;
   try {
     if (!ReadArchiveTable(table, path, messages)) return report;
   } catch (const FileError& e) {

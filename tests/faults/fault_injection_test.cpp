@@ -92,16 +92,6 @@ class Host : public WorkerHost {
   std::string errors;
 };
 
-std::string Noise(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 99;
-  for (char& c : s) {
-    x = x * 1664525 + 1013904223;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 class FaultTest : public ::testing::Test {
  protected:
   test::TestFolder in, dir;
@@ -110,7 +100,7 @@ class FaultTest : public ::testing::Test {
 };
 
 TEST_F(FaultTest, PackThatRunsOutOfSpaceKeepsTheOldArchive) {
-  for (const char* name : {"a.dds", "b.dds", "c.dds"}) test::WriteFile(in / name, Noise(200000));
+  for (const char* name : {"a.dds", "b.dds", "c.dds"}) test::WriteFile(in / name, test::PseudoRandomBytes(200000, 99));
   test::WriteFile(archive, oldBytes);
   const ChildResult r = RunRestricted({.fileSizeLimit = 256 * 1024}, [&](std::string& out) {
     ArchiveTable table;
@@ -173,7 +163,7 @@ TEST_F(FaultTest, ImportOfAnUnreadableFileChangesNothing) {
 TEST_F(FaultTest, ImportOntoAFullDiskLeavesNoCutFile) {
   test::TestFolder work;
   test::WriteFile(work / "BIG.DDS", "packed");
-  test::WriteFile(in / "big.dds", Noise(300000));
+  test::WriteFile(in / "big.dds", test::PseudoRandomBytes(300000, 99));
   const ChildResult r = RunRestricted({.fileSizeLimit = 64 * 1024}, [&](std::string&) {
     ArchiveTable table;
     test::RecordingMessages messages;

@@ -73,6 +73,15 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::string PseudoRandomBytes(std::size_t size, std::uint32_t seed) {
+  std::string s(size, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525 + 1013904223;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
 std::string MakeDDS(const std::string& fourcc, std::size_t size) {
   std::string dds(std::max<std::size_t>(size, 128), '\0');
   std::memcpy(dds.data(), "DDS ", 4);

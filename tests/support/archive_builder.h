@@ -34,6 +34,9 @@ std::string ZlibCompress(const std::string& data, int level = 9);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+// `size` bytes that zlib cannot shrink, the same for the same seed.
+std::string PseudoRandomBytes(std::size_t size, std::uint32_t seed);
+
 // A DDS file of `size` bytes (at least 128) with `fourcc` at offset 84.
 std::string MakeDDS(const std::string& fourcc, std::size_t size = 256);
 

@@ -23,15 +23,6 @@ std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
   return v;
 }
 
-std::string Noise(std::size_t size, std::uint32_t seed) {
-  std::string s(size, '\0');
-  for (char& c : s) {
-    seed = seed * 1664525 + 1013904223;
-    c = static_cast<char>(seed >> 24);
-  }
-  return s;
-}
-
 class PackTest : public ::testing::TestWithParam<unsigned> {
  protected:
   bool Pack(const std::string& folder, const std::string& target) {
@@ -82,10 +73,10 @@ TEST_P(PackTest, SortedCompressedContiguousEntries) {
 
 TEST_P(PackTest, RoundTripGivesBackTheFilesUnderUpperCasedNames) {
   const std::map<std::string, std::string> files{
-      {"big.dds", Noise(700000, 1) + std::string(300000, 'z')},
+      {"big.dds", test::PseudoRandomBytes(700000, 1) + std::string(300000, 'z')},
       {"Empty.anm", ""},
       {"noext", "no extension"},
-      {"model.gmt", Noise(1000, 2)},
+      {"model.gmt", test::PseudoRandomBytes(1000, 2)},
   };
   for (const auto& [name, content] : files) test::WriteFile(in / name, content);
   ASSERT_TRUE(Pack(in.path(), archive));
@@ -103,7 +94,7 @@ TEST_P(PackTest, BytesAreThoseOfTheOneAtATimeAlgorithm) {
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {
     names.push_back("F" + std::to_string(10 + i) + ".TGA");
-    test::WriteFile(in / names.back(), Noise(20000 + 3000 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(i)) +
+    test::WriteFile(in / names.back(), test::PseudoRandomBytes(20000 + 3000 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(i)) +
                                            std::string(40000, static_cast<char>(i)));
   }
   ASSERT_TRUE(Pack(in.path(), archive));
@@ -121,7 +112,7 @@ TEST_P(PackTest, StreamAsLongAsItsFileIsStoredAsIs) {
   std::string content;
   for (std::size_t random = 64; random < 256 && content.empty(); ++random) {
     for (std::size_t zeros = 0; zeros < 64; ++zeros) {
-      const std::string candidate = Noise(random, 7) + std::string(zeros, '\0');
+      const std::string candidate = test::PseudoRandomBytes(random, 7) + std::string(zeros, '\0');
       if (test::ZlibCompress(candidate).size() == candidate.size()) {
         content = candidate;
         break;
