@@ -182,7 +182,9 @@ TFiles2GTRThread::TFiles2GTRThread(WorkerContext context, const std::string& fol
     : ArchiveWorker(context, folder, archivePath) {}
 
 void TFiles2GTRThread::Execute() {
-  ArchiveTable& table = context_.table;
+  // The new table replaces the caller's only once the archive is written: a failed
+  // save leaves the document's table as it was.
+  ArchiveTable table;
   WorkerHost& host = context_.host;
   std::error_code ec;
   if (!fs::is_directory(ToPath(folder_), ec)) return;
@@ -256,6 +258,7 @@ void TFiles2GTRThread::Execute() {
   }
   if (!WriteArchiveTable(table, pending.path(), host)) return;
   pending.Commit();
+  context_.table = std::move(table);
   context_.flags.ThreadSuccess.store(true, std::memory_order_release);
 }
 

@@ -182,7 +182,11 @@ TEST_P(PackTest, FailureHalfWayKeepsTheOldArchive) {
   fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // The last file disappears while the first ones are packed, long before it is read.
   host.onStep = [&] { fs::remove(in / "F39"); };
+  table.GTREntries.resize(1);
+  table.GTREntries[0].Name = "DOCUMENT.TGA";
   EXPECT_FALSE(Pack(in.path(), archive));
+  ASSERT_EQ(table.GTREntries.size(), 1u);  // the document's table is kept
+  EXPECT_EQ(table.GTREntries[0].Name, "DOCUMENT.TGA");
   ASSERT_EQ(host.Errors().size(), 1u);
   EXPECT_NE(host.Errors()[0].find("F39"), std::string::npos) << host.Errors()[0];
   EXPECT_EQ(test::ReadFile(archive), "old archive");
