@@ -234,6 +234,11 @@ TEntryList::TEntryList(QWidget* parent) : QTreeView(parent), model_(new EntryLis
   h->setSortIndicatorShown(true);
   h->setSortIndicator(-1, Qt::AscendingOrder);
   h->setFixedHeight(18);
+  // The classic list's captions were drawn in a narrow bitmap font; a slightly
+  // condensed face keeps "Uncompressed Size" whole in its fixed column.
+  QFont captions = h->font();
+  captions.setStretch(QFont::SemiCondensed);
+  h->setFont(captions);
   QPalette hp = h->palette();
   hp.setColor(QPalette::Button, kButtonShadowColour);
   h->setPalette(hp);
