@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "loop_io.h"
+
 struct item {
   char* name;  /* as in the folder */
   char* upper; /* entry name */
@@ -31,34 +33,8 @@ static int by_upper(const void* a, const void* b) {
   return order != 0 ? order : strcmp(x->name, y->name);
 }
 
-static void die(const char* what, const char* path) {
-  fprintf(stderr, "zlib_pack_loop: %s %s: %s\n", what, path, strerror(errno));
-  exit(1);
-}
-
-static int read_all(int fd, unsigned char* buf, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = read(fd, buf + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return -1;
-    done += (size_t)got;
-  }
-  return 0;
-}
-
-static int write_all(int fd, const unsigned char* buf, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = write(fd, buf + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return -1;
-    done += (size_t)put;
-  }
-  return 0;
-}
-
 int main(int argc, char** argv) {
+  loop_program = "zlib_pack_loop";
   if (argc != 4) {
     fprintf(stderr, "usage: zlib_pack_loop FOLDER DATA INDEX\n");
     return 2;

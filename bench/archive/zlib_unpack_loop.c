@@ -16,34 +16,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
-static void die(const char* what, const char* path) {
-  fprintf(stderr, "zlib_unpack_loop: %s %s: %s\n", what, path, strerror(errno));
-  exit(1);
-}
-
-static int read_all(int fd, unsigned char* buf, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = read(fd, buf + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return -1;
-    done += (size_t)got;
-  }
-  return 0;
-}
-
-static int write_all(int fd, const unsigned char* buf, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = write(fd, buf + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return -1;
-    done += (size_t)put;
-  }
-  return 0;
-}
+#include "loop_io.h"
 
 int main(int argc, char** argv) {
+  loop_program = "zlib_unpack_loop";
   if (argc != 4) {
     fprintf(stderr, "usage: zlib_unpack_loop DATA INDEX FOLDER\n");
     return 2;
