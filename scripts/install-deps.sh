@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Arvenor need.
-# Idempotent: prints nothing and installs nothing when everything is present.
+# Installs the Debian packages that building, running and testing Arvenor need,
+# and any further packages named on the command line (the benchmarks and the fuzz
+# runner name theirs). Idempotent: prints nothing and installs nothing when
+# everything is present.
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
   # tests and screenshots
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick
+  "$@"
 )
 
 missing=()

@@ -47,18 +47,7 @@ if [[ $force -eq 0 ]] && corpus_complete; then
 fi
 
 # ---------------------------------------------------------------- packages
-need_packages=(torcs-data openarena-data libnvtt-bin imagemagick unzip)
-missing=()
-for p in "${need_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  log "installing ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$repo/scripts/install-deps.sh" torcs-data openarena-data libnvtt-bin imagemagick unzip
 for tool in nvcompress convert identify unzip; do
   command -v "$tool" >/dev/null || { log "missing tool: $tool"; exit 1; }
 done

@@ -37,17 +37,7 @@ log() { printf '[bench] %s\n' "$*" >&2; }
 export ARVENOR_BENCH_OUT=$out
 bash "$here/make-corpus.sh"
 
-missing=()
-[[ -x /usr/bin/time ]] || missing+=(time)
-command -v zip >/dev/null || missing+=(zip)
-command -v unzip >/dev/null || missing+=(unzip)
-if ((${#missing[@]})); then
-  log "installing ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$repo/scripts/install-deps.sh" time zip unzip
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   log "configuring $build"
