@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     QElapsedTimer t;
     t.start();
-    window.OpenArchive(archive, true);
+    window.Commands().OpenArchive(archive, true);
     QApplication::processEvents();  // the list's layout and first paint
     open = std::min(open, Seconds(t));
     if (window.VST->Model()->rowCount() != count) {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
     // Fill and sort alone, as the open does them.
     t.restart();
-    window.VST->FillEntryList(window.Archive().GTREntries);
+    window.VST->FillEntryList(window.Document().Archive().GTREntries);
     window.VST->SortTree(kColumnName, window.VST->SortDirection());
     window.VST->SelectAndFocus(0);
     QApplication::processEvents();

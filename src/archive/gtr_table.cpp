@@ -183,7 +183,7 @@ bool AppendEntry(ArchiveTable& table, const TGTREntry& entry, UserMessages& mess
   }
 }
 
-bool DeleteEntry(ArchiveTable& table, std::int32_t position, UserMessages& /*messages*/) {
+bool DeleteEntry(ArchiveTable& table, std::int32_t position) {
   auto& entries = table.GTREntries;
   if (position < 0 || static_cast<std::size_t>(position) >= entries.size()) return false;
   entries.erase(entries.begin() + position);

@@ -13,10 +13,12 @@ namespace arvenor {
 // The text shown when the memory for a table or buffer cannot be had.
 inline constexpr char kOutOfMemoryText[] = "Out of memory";
 
-// Reads the header and table of the archive at `path` into `table`.
-// Returns false without a message when no file is there, and with a message when
-// the file cannot be opened, is shorter than a header or has a wrong signature.
-// A table that cannot be read in full raises FileError.
+// Reads the header and table of the archive at `path` into `table`. Contract: true
+// when the whole table was read; false when no file is at `path` (nothing shown:
+// callers that must name a missing archive check with RequireArchiveFile first) or
+// when the header cannot be read or has a wrong signature (the reason shown through
+// `messages`); FileError raised when the table cannot be read in full, for the
+// caller to report or, in a worker, to end unsuccessfully.
 bool ReadArchiveTable(ArchiveTable& table, const std::string& path, UserMessages& messages);
 
 // True when a file (not a folder) is at `path`; otherwise shows
@@ -32,8 +34,8 @@ bool WriteArchiveTable(ArchiveTable& table, const std::string& path, UserMessage
 bool AppendEntry(ArchiveTable& table, const TGTREntry& entry, UserMessages& messages);
 
 // Removes the entry at `position` and renumbers Index. EntryCount is left for the caller.
-// A position outside the table changes nothing and gives false.
-bool DeleteEntry(ArchiveTable& table, std::int32_t position, UserMessages& messages);
+// A position outside the table changes nothing and gives false; nothing else can fail.
+bool DeleteEntry(ArchiveTable& table, std::int32_t position);
 
 // Little-endian encoding of the on-disk records.
 void EncodeHeader(const TGTRHeader& header, unsigned char out[kHeaderSize]);

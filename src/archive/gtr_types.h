@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -93,25 +94,41 @@ struct ArchiveTable {
   std::vector<TGTREntry> GTREntries;
 };
 
+// The byte with the ASCII letters a to z upper-cased; other bytes are unchanged.
+constexpr unsigned char UpperCaseAsciiByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
 // Upper-cases the ASCII letters a to z; other bytes are unchanged.
 inline std::string UpperCaseAscii(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = static_cast<char>(UpperCaseAsciiByte(c));
   return out;
+}
+
+// Byte-wise order of a and b with ASCII letters upper-cased (a shorter string that
+// begins the other comes first): negative, zero or positive.
+inline int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int d = int{UpperCaseAsciiByte(a[i])} - int{UpperCaseAsciiByte(b[i])};
+    if (d != 0) return d;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 // True when a and b are equal ignoring the case of ASCII letters.
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return a.size() == b.size() && CompareIgnoringAsciiCase(a, b) == 0;
+}
+
+// The entry's compressed size as a percentage of its uncompressed size; nothing
+// for an entry with no uncompressed bytes.
+inline std::optional<long double> CompressionPercent(const TGTREntry& e) {
+  if (e.UncompressedSize <= 0) return std::nullopt;
+  return static_cast<long double>(e.CompressedSize) / static_cast<long double>(e.UncompressedSize) * 100.0L;
 }
 
 }  // namespace arvenor

@@ -24,10 +24,10 @@ namespace {
 
 // The "% Compression" cell: compressed to uncompressed size, in percent.
 std::string CompressionText(const TGTREntry& e) {
-  if (e.UncompressedSize <= 0) return {};
+  const auto percent = CompressionPercent(e);
+  if (!percent) return {};
   char text[64];
-  std::snprintf(text, sizeof text, "%2.2Lf",
-                static_cast<long double>(e.CompressedSize) / static_cast<long double>(e.UncompressedSize) * 100.0L);
+  std::snprintf(text, sizeof text, "%2.2Lf", *percent);
   return text;
 }
 

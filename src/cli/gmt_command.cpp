@@ -1,8 +1,6 @@
 #include "cli/gmt_command.h"
 
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <new>
@@ -13,22 +11,12 @@
 #include "archive/extract.h"
 #include "archive/file_io.h"
 #include "archive/gtr_table.h"
+#include "cli/console_host.h"
 #include "model/gmt_file.h"
 
 namespace arvenor {
 
 namespace {
-
-// Prints every message to the error stream.
-class StreamMessages : public UserMessages {
- public:
-  explicit StreamMessages(std::ostream& err) : err_(err) {}
-  void ShowError(const std::string& text) override { err_ << text << '\n'; }
-  void ShowInformation(const std::string& text) override { err_ << text << '\n'; }
-
- private:
-  std::ostream& err_;
-};
 
 // Names are 8-bit characters; they are printed as Latin-1 turned into UTF-8.
 std::string NameUtf8(const TGMT_Name& name) {
@@ -82,13 +70,9 @@ nlohmann::ordered_json ColorJson(const TGMT_Color& c) {
 
 bool ReadArchiveEntry(const std::string& path, const std::string& entryName, std::vector<unsigned char>& bytes,
                       std::ostream& err) {
-  StreamMessages messages(err);
+  ConsoleHost messages(err, false);
   ArchiveTable table;
-  if (!ReadArchiveTable(table, path, messages)) {
-    std::error_code ec;
-    if (!std::filesystem::exists(ToPath(path), ec)) err << "Cannot open file \"" << path << "\". " << SystemErrorText(ENOENT) << '\n';
-    return false;
-  }
+  if (!RequireArchiveFile(path, messages) || !ReadArchiveTable(table, path, messages)) return false;
   const TGTREntry* found = nullptr;
   for (const TGTREntry& entry : table.GTREntries) {
     if (EqualsIgnoringAsciiCase(entry.Name.view(), entryName)) {
@@ -187,7 +171,7 @@ void PrintModelJson(const TGMT100& model, std::ostream& out) {
 
 int RunGmtCommand(const std::string& path, const std::optional<std::string>& entryName, bool json, std::ostream& out,
                   std::ostream& err) {
-  StreamMessages messages(err);
+  ConsoleHost messages(err, false);
   TGMT100 model;
   try {
     if (entryName) {

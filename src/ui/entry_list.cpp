@@ -14,25 +14,6 @@ namespace {
 const char* const kCaptions[kColumnCount] = {"Index",           "Name",           "Type",
                                              "Uncompressed Size", "Compressed Size", "% Compression"};
 
-long double Ratio(const TGTREntry& e) {
-  return static_cast<long double>(e.CompressedSize) / static_cast<long double>(e.UncompressedSize) * 100.0L;
-}
-
-unsigned char UpperByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
-}
-
-int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int d = int{UpperByte(a[i])} - int{UpperByte(b[i])};
-    if (d != 0) return d;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 void MergeSortRange(std::vector<int>& order, std::vector<int>& scratch, std::size_t begin, std::size_t end,
                     const std::function<int(int, int)>& compare, bool ascending) {
   const std::size_t n = end - begin;
@@ -67,8 +48,8 @@ QString VSTGetText(const TGTREntry& row, int column) {
     case kColumnCompressedSize:
       return QString::number(row.CompressedSize);
     case kColumnCompression:
-      if (row.UncompressedSize <= 0) return {};
-      return QLocale().toString(static_cast<double>(Ratio(row)), 'f', 2);
+      if (const auto percent = CompressionPercent(row)) return QLocale().toString(static_cast<double>(*percent), 'f', 2);
+      return {};
     default:
       return {};
   }
@@ -77,7 +58,7 @@ QString VSTGetText(const TGTREntry& row, int column) {
 int VSTCompareNodes(const TGTREntry& row1, const TGTREntry& row2, int column) {
   switch (column) {
     case kColumnName:
-      return CompareNamesIgnoringCase(row1.Name.view(), row2.Name.view());
+      return CompareIgnoringAsciiCase(row1.Name.view(), row2.Name.view());
     case kColumnType:
       return row1.TypeCode > row2.TypeCode ? 1 : -1;
     case kColumnUncompressedSize:
@@ -85,8 +66,11 @@ int VSTCompareNodes(const TGTREntry& row1, const TGTREntry& row2, int column) {
     case kColumnCompressedSize:
       return row1.CompressedSize > row2.CompressedSize ? 1 : -1;
     case kColumnCompression:
-      if (row1.UncompressedSize <= 0 || row2.UncompressedSize <= 0) return 0;
-      return Ratio(row1) > Ratio(row2) ? 1 : -1;
+    {
+      const auto percent1 = CompressionPercent(row1), percent2 = CompressionPercent(row2);
+      if (!percent1 || !percent2) return 0;
+      return *percent1 > *percent2 ? 1 : -1;
+    }
     default:
       return 0;
   }

@@ -1,61 +1,18 @@
 #include "ui/main_window.h"
 
-#include "ui/qt_worker_host.h"
-
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
-#include <exception>
-#include <optional>
-#include <thread>
 
 // The resources live in this static library; they must be registered by name.
 static void InitResources() { Q_INIT_RESOURCE(arvenor); }
 
 namespace arvenor {
-
-namespace {
-
-// The hourglass while an object of this kind lives.
-class HourGlass {
- public:
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-  HourGlass(const HourGlass&) = delete;
-  HourGlass& operator=(const HourGlass&) = delete;
-};
-
-QLabel* MakeLabel(QWidget* parent, QLayout* layout, const char* name, const QString& text = {}) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  layout->addWidget(label);
-  return label;
-}
-
-}  // namespace
-
-QString UpperFileName(const QString& path) {
-  return QString::fromStdString(UpperCaseAscii(QFileInfo(path).fileName().toStdString()));
-}
-
-FileDialogRequest ArchiveDialogRequest(bool save, const QString& fileName) {
-  FileDialogRequest request;
-  request.filters = {FileFilter{"GMotor 1.00 GTR Files", {"*.GTR"}}};
-  request.defaultExtension = "gtr";
-  request.fileName = fileName;
-  request.mustExist = false;
-  request.confirmOverwrite = false;
-  (void)save;
-  return request;
-}
 
 TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent) : TForm(parent), dialogs_(dialogs) {
   setObjectName("FArvenorMain");
@@ -66,8 +23,10 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent) : TForm(pare
   designFont.setPointSize(8);
   setFont(designFont);
 
-  BuildMenus();
-  BuildToolBar();
+  ITemp = new QLabel(this);
+  ITemp->setObjectName("ITemp");
+  ITemp->hide();
+  LoadToolBarImages();
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
@@ -79,10 +38,19 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent) : TForm(pare
   column->addWidget(PBottom, 0);
   setCentralWidget(central);
 
-  // End of loading: the OpenGL control sets itself up, and the recent list is read.
+  runner_ = std::make_unique<WorkerRunner>(this, ProgressBar, dialogs_);
+  documentCommands_ = new DocumentCommands(
+      document_, dialogs_, *runner_,
+      DocumentSurface{VST, [this](const QString& text) { SetStatus(text); }, [this] { ResetViewsForNewArchive(); },
+                      [this] { VSTClick(); }},
+      this);
+  connect(&document_, &ArchiveDocument::Changed, this, &TFArvenorMain::ShowDocumentState);
+  BuildMenus();
+  BuildToolBar();
+
+  // End of loading: the OpenGL control sets itself up.
   POpenGLViewer->SetMessages(&dialogs_);
   POpenGLViewer->Loaded();
-  mru_.Load();
 
   // Centred on the screen when first shown.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -96,23 +64,16 @@ TFArvenorMain::~TFArvenorMain() { DoDestroy(); }
 void TFArvenorMain::BuildMenus() {
   File1 = menuBar()->addMenu("File");
   File1->setObjectName("File1");
-  NewGTRFile1 = File1->addAction("New GTR File", this, &TFArvenorMain::NewGTRFile1Click);
-  NewGTRFile1->setObjectName("NewGTRFile1");
-  NewGTRFile1->setShortcut(QKeySequence("Ctrl+N"));
-  OpenGTRFile1 = File1->addAction("Open GTR File", this, &TFArvenorMain::OpenGTRFile1Click);
-  OpenGTRFile1->setObjectName("OpenGTRFile1");
-  OpenGTRFile1->setShortcut(QKeySequence("Ctrl+O"));
-  SaveGTRFile1 = File1->addAction("Save GTR File", this, &TFArvenorMain::SaveGTRFile1Click);
-  SaveGTRFile1->setObjectName("SaveGTRFile1");
-  SaveGTRFile1->setShortcut(QKeySequence("Ctrl+S"));
-  SaveGTRFile1->setEnabled(false);
-  SaveGTRFileAs1 = File1->addAction("Save GTR File As ...", this, &TFArvenorMain::SaveGTRFileAs1Click);
-  SaveGTRFileAs1->setObjectName("SaveGTRFileAs1");
-  SaveGTRFileAs1->setEnabled(false);
+  NewGTRFile1 = documentCommands_->NewGTRFile1;
+  OpenGTRFile1 = documentCommands_->OpenGTRFile1;
+  SaveGTRFile1 = documentCommands_->SaveGTRFile1;
+  SaveGTRFileAs1 = documentCommands_->SaveGTRFileAs1;
+  File1->addActions({NewGTRFile1, OpenGTRFile1, SaveGTRFile1, SaveGTRFileAs1});
   N1 = File1->addSeparator();
   N1->setObjectName("N1");
   Exit1 = File1->addAction("Exit", this, &TFArvenorMain::Exit1Click);
   Exit1->setObjectName("Exit1");
+  documentCommands_->AttachRecentMenu(File1, N1);
 
   Options1 = menuBar()->addMenu("Options");
   Options1->setObjectName("Options1");
@@ -158,11 +119,6 @@ QToolButton* TFArvenorMain::MakeToolButton(QToolBar* bar, const char* name, cons
 }
 
 void TFArvenorMain::BuildToolBar() {
-  ITemp = new QLabel(this);
-  ITemp->setObjectName("ITemp");
-  ITemp->hide();
-  LoadToolBarImages();
-
   TBMainMenu = addToolBar("TBMainMenu");
   TBMainMenu->setObjectName("TBMainMenu");
   TBMainMenu->setMovable(false);
@@ -201,7 +157,7 @@ void TFArvenorMain::BuildViews() {
   views->setObjectName("PViews");
   viewStack = new QStackedLayout(views);
   viewStack->setStackingMode(QStackedLayout::StackAll);
-  POpenGLViewer = new TglWindow(this, views);
+  POpenGLViewer = new TglWindow(views);
   POpenGLViewer->setObjectName("POpenGLViewer");
   POpenGLViewer->SetColorDepth(TDepthBits::c16bits);
   POpenGLViewer->SetDepthBits(TDepthBits::c16bits);
@@ -262,22 +218,7 @@ void TFArvenorMain::BuildViews() {
 
   auto* panels = new QWidget(PProperties);
   propertiesStack = new QStackedLayout(panels);
-  PImageProperties = new QWidget(panels);
-  PImageProperties->setObjectName("PImageProperties");
-  auto* labels = new QVBoxLayout(PImageProperties);
-  labels->setContentsMargins(0, 0, 0, 0);
-  LImageName = MakeLabel(PImageProperties, labels, "LImageName");
-  QFont bold = LImageName->font();
-  bold.setBold(true);
-  LImageName->setFont(bold);
-  LImageFormat = MakeLabel(PImageProperties, labels, "LImageFormat");
-  LImageType = MakeLabel(PImageProperties, labels, "LImageType");
-  LImageSize = MakeLabel(PImageProperties, labels, "LImageSize");
-  LImageHeight = MakeLabel(PImageProperties, labels, "LImageHeight");
-  LImageWidth = MakeLabel(PImageProperties, labels, "LImageWidth");
-  LImageBitDepth = MakeLabel(PImageProperties, labels, "LImageBitDepth");
-  LImageMIPMAPLevels = MakeLabel(PImageProperties, labels, "LImageMIPMAPLevels");
-  labels->addStretch(1);
+  PImageProperties = new ImagePropertiesPanel(panels);
   PModelProperties = new QWidget(panels);
   PModelProperties->setObjectName("PModelProperties");
   propertiesStack->addWidget(PModelProperties);
@@ -323,22 +264,9 @@ void TFArvenorMain::BuildBottom() {
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-void TFArvenorMain::FormCreate(const QStringList& arguments) {
-  mru_.DropMissing();
-  RebuildRecentMenu();
-  std::string error;
-  lease_ = WorkFolderLease::Acquire(GetTempFolder(), error);
-  workFolder_ = lease_ ? lease_->path() : std::string();
-  NewGTRFile1Click();
-  if (!arguments.isEmpty()) OpenArchive(arguments.front(), true);
-}
+void TFArvenorMain::FormCreate(const QStringList& arguments) { documentCommands_->Start(arguments); }
 
-void TFArvenorMain::FormDestroy(QObject*) {
-  SetStatus(kCleaningUpText);
-  if (lease_) lease_->RemoveFolder();
-  SetStatus({});
-  mru_.Save();
-}
+void TFArvenorMain::FormDestroy(QObject*) { documentCommands_->Finish(); }
 
 void TFArvenorMain::FormResize() { VST->SetColumnWidths(VST->width()); }
 
@@ -363,45 +291,7 @@ bool TFArvenorMain::event(QEvent* event) {
 }
 
 void TFArvenorMain::closeEvent(QCloseEvent* event) {
-  // FormClose: a running worker owns the document until it has finished.
-  if (workerRunning_) {
-    event->ignore();
-    return;
-  }
-  if (!archiveModified_) {
-    event->accept();
-    return;
-  }
-  switch (dialogs_.AskYesNoCancel(kSaveBeforeCloseText)) {
-    case TModalResult::Cancel:
-      event->ignore();
-      return;
-    case TModalResult::No:
-      event->accept();
-      return;
-    case TModalResult::Yes:
-      break;
-  }
-  // Closing only once the changes are safe: a cancelled dialog or a failed save
-  // keeps the window open.
-  const std::optional<QString> chosen = dialogs_.SaveFile(ArchiveDialogRequest(true, archiveFileName_));
-  if (!chosen) {
-    event->ignore();
-    return;
-  }
-  archiveFileName_ = *chosen;
-  bool saved = false;
-  {
-    HourGlass hourGlass;
-    SetStatus("Saving " + UpperFileName(archiveFileName_) + "...");
-    saved = SaveArchive(archiveFileName_);
-    if (saved) {
-      mru_.Add(archiveFileName_);
-      RebuildRecentMenu();
-    }
-    SetStatus({});
-  }
-  if (saved) {
+  if (documentCommands_->CloseQuery()) {
     event->accept();
   } else {
     event->ignore();
@@ -409,236 +299,25 @@ void TFArvenorMain::closeEvent(QCloseEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Document state
+// Document state on screen
 
-void TFArvenorMain::SetTitle(const QString& title) { setWindowTitle(title); }
-
-void TFArvenorMain::SetDocumentTitle() {
-  SetTitle(UpperFileName(archiveFileName_) + " - " + kApplicationTitle);
-}
-
-void TFArvenorMain::MarkArchiveModified() {
-  archiveModified_ = true;
-  SetTitle(UpperFileName(archiveFileName_) + "* - " + kApplicationTitle);
-  SetSaveItems(true);
+void TFArvenorMain::ShowDocumentState() {
+  setWindowTitle(document_.Title());
+  const DocumentControls& controls = document_.Controls();
+  SaveGTRFile1->setEnabled(controls.saveItems);
+  SaveGTRFileAs1->setEnabled(controls.saveItems);
+  TBFileSave->setEnabled(controls.saveButtons);
+  TBFileSaveAs->setEnabled(controls.saveButtons);
+  TBFileExport->setEnabled(controls.entryButtons);
+  TBFileRemove->setEnabled(controls.entryButtons);
 }
 
 void TFArvenorMain::SetStatus(const QString& text) { statusText_->setText(text); }
 
-void TFArvenorMain::SetFileButtons(bool enabled) {
-  TBFileSave->setEnabled(enabled);
-  TBFileSaveAs->setEnabled(enabled);
-  TBFileExport->setEnabled(enabled);
-  TBFileRemove->setEnabled(enabled);
-}
-
-void TFArvenorMain::SetSaveItems(bool enabled) {
-  SaveGTRFile1->setEnabled(enabled);
-  SaveGTRFileAs1->setEnabled(enabled);
-}
-
 void TFArvenorMain::ResetViewsForNewArchive() {
   viewStack->setCurrentWidget(PImageViewer);
   propertiesStack->setCurrentWidget(PImageProperties);
-  for (QLabel* label : {LImageName, LImageFormat, LImageType, LImageSize, LImageHeight, LImageWidth, LImageBitDepth,
-                        LImageMIPMAPLevels}) {
-    label->clear();
-  }
-}
-
-void TFArvenorMain::ResetToNewDocument() {
-  VST->ClearEntryList();
-  ResetViewsForNewArchive();
-  archiveModified_ = false;
-  archiveFileName_ = kUntitledName;
-  SetDocumentTitle();
-  archive_.GTREntries.clear();
-  archive_.GTRHeader.EntryCount = 0;
-  if (!workFolder_.empty()) DeleteFolderContents(workFolder_, "*.*", true);
-  archiveUntitled_ = true;
-  SetFileButtons(false);
-  SetSaveItems(false);
-}
-
-void TFArvenorMain::RebuildRecentMenu() {
-  for (QAction* action : recentActions_) {
-    File1->removeAction(action);
-    delete action;
-  }
-  recentActions_.clear();
-  if (recentSeparator_ != nullptr) {
-    File1->removeAction(recentSeparator_);
-    delete recentSeparator_;
-    recentSeparator_ = nullptr;
-  }
-  const QStringList& items = mru_.Items();
-  if (items.isEmpty()) return;
-  recentSeparator_ = new QAction(File1);
-  recentSeparator_->setSeparator(true);
-  File1->insertAction(N1, recentSeparator_);
-  const QFontMetrics metrics(File1->font());
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    const QString path = items[i];
-    QString shown = metrics.elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle, 200);
-    shown.replace('&', "&&");
-    auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(shown), File1);
-    action->setObjectName(QString("MRUItem%1").arg(i));
-    action->setData(path);
-    connect(action, &QAction::triggered, this, [this, path] {
-      mru_.Remove(path);
-      RebuildRecentMenu();
-      MRUFileListMRUItemClick(path);
-    });
-    File1->insertAction(N1, action);
-    recentActions_.append(action);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Workers
-
-bool TFArvenorMain::RunWorker(bool unpack, const std::string& folder, const std::string& archivePath) {
-  if (folder.empty()) return false;  // no work folder could be had
-  QtWorkerHost host(ProgressBar, dialogs_);
-  WorkerContext context{archive_, host, flags_};
-  setEnabled(false);
-  workerRunning_ = true;
-  std::thread worker;
-  try {
-    worker = unpack ? TGTR2FilesThread::Start(context, folder, archivePath)
-                    : TFiles2GTRThread::Start(context, folder, archivePath);
-  } catch (const std::exception& e) {
-    workerRunning_ = false;
-    setEnabled(true);
-    dialogs_.ShowError(e.what());
-    return false;
-  }
-  // The worker's calls arrive as events; its last one (posted after ThreadDone)
-  // ends the wait.
-  while (!flags_.Done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (worker.joinable()) worker.join();
-  const bool success = flags_.Succeeded();
-  QCoreApplication::processEvents();
-  workerRunning_ = false;
-  setEnabled(true);
-  return success;
-}
-
-bool TFArvenorMain::OpenArchive(const QString& path, bool unpack) {
-  if (unpack) {
-    SetStatus(kCleaningUpText);
-    if (!workFolder_.empty()) DeleteFolderContents(workFolder_, "*.*", true);
-    SetStatus({});
-    SetStatus("Loading " + UpperFileName(path) + "...");
-    if (RunWorker(true, workFolder_, path.toStdString())) {
-      archiveFileName_ = path;
-      SetSaveItems(true);
-      SetDocumentTitle();
-      mru_.Add(path);
-      RebuildRecentMenu();
-      archiveModified_ = false;
-      archiveUntitled_ = false;
-      VST->FillEntryList(archive_.GTREntries);
-      VST->SortTree(kColumnName, VST->SortDirection());
-      VST->SelectAndFocus(0);
-      VSTClick();
-    } else {
-      ResetToNewDocument();
-    }
-    SetStatus({});
-  } else {
-    archiveFileName_ = path;
-    SetDocumentTitle();
-    archiveModified_ = false;
-    archiveUntitled_ = false;
-  }
-  SetFileButtons(!archiveUntitled_);
-  return true;
-}
-
-bool TFArvenorMain::SaveArchive(const QString& path) {
-  setEnabled(false);
-  repaint();
-  HourGlass hourGlass;
-  return RunWorker(false, workFolder_, path.toStdString());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Commands
-
-bool TFArvenorMain::SaveBeforeCommand(Command command) {
-  if (!archiveModified_) return true;
-  switch (dialogs_.AskYesNoCancel(kSaveBeforeCommandText)) {
-    case TModalResult::Cancel:
-      return false;
-    case TModalResult::No:
-      return true;
-    case TModalResult::Yes:
-      break;
-  }
-  std::optional<HourGlass> hourGlass;
-  if (command == Command::New) hourGlass.emplace();
-  if (archiveUntitled_) {
-    const std::optional<QString> chosen = dialogs_.SaveFile(ArchiveDialogRequest(true, archiveFileName_));
-    // The changes are not given up for a save that did not happen.
-    if (!chosen) return false;
-    archiveFileName_ = *chosen;
-  }
-  if (archiveFileName_ == kUntitledName) return false;
-  if (command == Command::RecentItem) QCoreApplication::processEvents();
-  SetStatus("Saving " + UpperFileName(archiveFileName_) + "...");
-  const bool saved = SaveArchive(archiveFileName_);
-  if (saved) {
-    if (command == Command::Open) {
-      HourGlass openHourGlass;
-      OpenArchive(archiveFileName_, true);
-    } else {
-      OpenArchive(archiveFileName_, false);
-    }
-  }
-  SetStatus({});
-  return saved;
-}
-
-void TFArvenorMain::NewGTRFile1Click() {
-  if (!SaveBeforeCommand(Command::New)) return;
-  ResetToNewDocument();
-}
-
-void TFArvenorMain::OpenGTRFile1Click() {
-  if (!SaveBeforeCommand(Command::Open)) return;
-  const std::optional<QString> chosen = dialogs_.OpenFile(ArchiveDialogRequest(false));
-  if (chosen) OpenArchive(*chosen, true);
-}
-
-void TFArvenorMain::SaveGTRFile1Click() {
-  if (archiveUntitled_) {
-    const std::optional<QString> chosen = dialogs_.SaveFile(ArchiveDialogRequest(true, archiveFileName_));
-    if (chosen) archiveFileName_ = *chosen;
-  }
-  if (archiveFileName_ == kUntitledName) return;
-  HourGlass hourGlass;
-  SetStatus("Saving " + UpperFileName(archiveFileName_) + "...");
-  if (SaveArchive(archiveFileName_)) OpenArchive(archiveFileName_, false);
-  SetStatus({});
-}
-
-void TFArvenorMain::SaveGTRFileAs1Click() {
-  const std::optional<QString> chosen = dialogs_.SaveFile(ArchiveDialogRequest(true, archiveFileName_));
-  if (!chosen) return;
-  HourGlass hourGlass;
-  SetStatus("Saving " + UpperFileName(*chosen) + "...");
-  if (SaveArchive(*chosen)) {
-    mru_.Add(*chosen);
-    RebuildRecentMenu();
-    OpenArchive(*chosen, false);
-  }
-  SetStatus({});
-}
-
-void TFArvenorMain::MRUFileListMRUItemClick(const QString& path) {
-  if (!SaveBeforeCommand(Command::RecentItem)) return;
-  OpenArchive(path, true);
+  PImageProperties->Clear();
 }
 
 void TFArvenorMain::VSTClick() {

@@ -10,7 +10,7 @@
 
 namespace arvenor {
 
-TglWindow::TglWindow(TForm* owner, QWidget* parent) : QOpenGLWidget(parent), owner_(owner) {
+TglWindow::TglWindow(QWidget* parent) : QOpenGLWidget(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
@@ -20,20 +20,12 @@ TglWindow::TglWindow(TForm* owner, QWidget* parent) : QOpenGLWidget(parent), own
   // Render drew is shown as it is.
   setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   active_ = false;
-  if (owner != nullptr) {
-    if (owner->OnDestroy) previousOwnerOnDestroy_ = owner->OnDestroy;
-    owner->OnDestroy = [this](QObject* Sender) { OwnerDestroyHook(Sender); };
-  }
   OnResize = [this](QObject* Sender) { DefaultResize(Sender); };
   OnDraw = [this](QObject* Sender) { DefaultDraw(Sender); };
   OnInit = [this](QObject* Sender) { DefaultInit(Sender); };
 }
 
-TglWindow::~TglWindow() {
-  // Normally the owner's destroy notification has released everything already; a
-  // control deleted on its own hands the owner's handler back.
-  if (!hookRan_ && owner_ != nullptr) owner_->OnDestroy = previousOwnerOnDestroy_;
-}
+TglWindow::~TglWindow() = default;
 
 std::uint16_t TglWindow::BuildPixelFormatFlags(TWindowOptions flags) {
   std::uint16_t result = 0;
@@ -150,15 +142,13 @@ void TglWindow::paintGL() {
   if (OnDraw) OnDraw(this);
 }
 
-void TglWindow::OwnerDestroyHook(QObject* Sender) {
-  hookRan_ = true;
+void TglWindow::OwnerDestroyHook(QObject*) {
   if (active_ && context() != nullptr) {
     makeCurrent();
     glFinish();
     doneCurrent();
   }
   active_ = false;
-  if (previousOwnerOnDestroy_) previousOwnerOnDestroy_(Sender);
 }
 
 void TglWindow::mousePressEvent(QMouseEvent* event) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "archive/user_messages.h"
-#include "viewers/form.h"
 
 namespace arvenor {
 
@@ -28,6 +27,7 @@ enum TWindowOption : std::uint8_t {
 using TWindowOptions = std::uint8_t;
 constexpr TWindowOptions WindowOption(TWindowOption option) { return static_cast<TWindowOptions>(1u << option); }
 
+using TNotifyEvent = std::function<void(QObject* Sender)>;
 using TResizeEvent = TNotifyEvent;
 using TDrawEvent = TNotifyEvent;
 using TInitEvent = TNotifyEvent;
@@ -64,8 +64,7 @@ class TglWindow : public QOpenGLWidget {
   Q_OBJECT
 
  public:
-  // `owner` is the form that holds the control; its OnDestroy is hooked.
-  TglWindow(TForm* owner, QWidget* parent = nullptr);
+  explicit TglWindow(QWidget* parent = nullptr);
   ~TglWindow() override;
 
   // Published properties.
@@ -106,6 +105,11 @@ class TglWindow : public QOpenGLWidget {
   // Draws and presents one frame now (OnDraw with the context current).
   void Render();
 
+  // The form that holds the control is being destroyed: the rendering context is
+  // finished and the control becomes inactive, before the form's own destroy
+  // handler runs. `Sender` is that form.
+  void OwnerDestroyHook(QObject* Sender);
+
   bool Active() const { return active_; }
   std::uint16_t PixelFormatFlags() const { return pixelFormatFlags_; }
   // The request and surface format of the last set-up.
@@ -133,7 +137,6 @@ class TglWindow : public QOpenGLWidget {
  private:
   static TDepthBits ReadBits(std::int32_t count) { return count == 32 ? TDepthBits::c32bits : TDepthBits::c16bits; }
   static std::int32_t WriteBits(TDepthBits v) { return v == TDepthBits::c32bits ? 32 : 16; }
-  void OwnerDestroyHook(QObject* Sender);
   void Fail(const char* text);
 
   bool active_ = false;
@@ -145,12 +148,9 @@ class TglWindow : public QOpenGLWidget {
   std::int32_t accumBitsCount_ = 16;
   bool accumBufferEnabled_ = false;
   TWindowOptions windowFlags_ = 0;
-  TNotifyEvent previousOwnerOnDestroy_;
   std::uint16_t pixelFormatFlags_ = 0;
   int demoAngle_ = 0;
 
-  QPointer<TForm> owner_;
-  bool hookRan_ = false;
   UserMessages* messages_ = nullptr;
   TPixelFormatRequest request_;
   bool loaded_ = false;

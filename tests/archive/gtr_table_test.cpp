@@ -202,16 +202,16 @@ TEST_F(GtrTableTest, AppendAndDeleteKeepPositions) {
     e.Index = i;
     ASSERT_TRUE(AppendEntry(table, e, messages));
   }
-  ASSERT_TRUE(DeleteEntry(table, 0, messages));
+  ASSERT_TRUE(DeleteEntry(table, 0));
   ASSERT_EQ(table.GTREntries.size(), 2u);
   EXPECT_EQ(table.GTREntries[0].Name, "B");
   EXPECT_EQ(table.GTREntries[0].Index, 0);
   EXPECT_EQ(table.GTREntries[1].Name, "C");
   EXPECT_EQ(table.GTREntries[1].Index, 1);
-  EXPECT_FALSE(DeleteEntry(table, 2, messages));
-  EXPECT_FALSE(DeleteEntry(table, -1, messages));
-  ASSERT_TRUE(DeleteEntry(table, 1, messages));
-  ASSERT_TRUE(DeleteEntry(table, 0, messages));
+  EXPECT_FALSE(DeleteEntry(table, 2));
+  EXPECT_FALSE(DeleteEntry(table, -1));
+  ASSERT_TRUE(DeleteEntry(table, 1));
+  ASSERT_TRUE(DeleteEntry(table, 0));
   EXPECT_TRUE(table.GTREntries.empty());
   EXPECT_EQ(table.GTRHeader.EntryCount, 0);  // left to the caller
 }

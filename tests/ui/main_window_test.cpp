@@ -39,7 +39,7 @@ QStringList ListedNames(const TFArvenorMain& w) {
 }
 
 QStringList WorkFiles(const TFArvenorMain& w) {
-  return QDir(QString::fromStdString(w.WorkFolder())).entryList(QDir::Files, QDir::Name);
+  return QDir(QString::fromStdString(w.Document().WorkFolder())).entryList(QDir::Files, QDir::Name);
 }
 
 // Names of the entries of the archive at `path`.
@@ -97,12 +97,12 @@ class MainWindowTest : public QObject {
 
   static void CheckNewDocument(const TFArvenorMain& w) {
     QCOMPARE(w.windowTitle(), QString("UNTITLED.GTR - Arvenor"));
-    QCOMPARE(w.ArchiveFileName(), QString("UNTITLED.GTR"));
-    QVERIFY(w.ArchiveUntitled());
-    QVERIFY(!w.ArchiveModified());
+    QCOMPARE(w.Document().ArchiveFileName(), QString("UNTITLED.GTR"));
+    QVERIFY(w.Document().ArchiveUntitled());
+    QVERIFY(!w.Document().ArchiveModified());
     QCOMPARE(w.VST->Model()->rowCount(), 0);
-    QVERIFY(w.Archive().GTREntries.empty());
-    QCOMPARE(w.Archive().GTRHeader.EntryCount, 0);
+    QVERIFY(w.Document().Archive().GTREntries.empty());
+    QCOMPARE(w.Document().Archive().GTRHeader.EntryCount, 0);
     QVERIFY(WorkFiles(w).isEmpty());
     CheckFileControls(w, false, false);
   }
@@ -110,8 +110,8 @@ class MainWindowTest : public QObject {
   // A document with unsaved changes: a.gtr opened and a file added to the work folder.
   std::unique_ptr<TFArvenorMain> ChangedDocument(const QString& archive) {
     auto w = Start({archive});
-    arvenor::test::WriteFile(w->WorkFolder() + "EXTRA.TXT", "added");
-    w->MarkArchiveModified();
+    arvenor::test::WriteFile(w->Document().WorkFolder() + "EXTRA.TXT", "added");
+    w->Document().MarkModified();
     return w;
   }
 
@@ -133,7 +133,7 @@ class MainWindowTest : public QObject {
     QDir().mkpath(QString::fromStdString(work));
     arvenor::test::WriteFile(work + "LEFT.DDS", "old");
     auto w = Start();
-    QCOMPARE(w->WorkFolder(), work);
+    QCOMPARE(w->Document().WorkFolder(), work);
     CheckNewDocument(*w);
     QVERIFY(dialogs_->errors.empty());
     QCOMPARE(w->objectName(), QString("FArvenorMain"));
@@ -156,8 +156,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->VST->SelectedPositions(), std::vector<int>{0});
     QCOMPARE(w->VST->Model()->Row(0).Index, 1);  // rows keep the table's index
     QCOMPARE(WorkFiles(*w), (QStringList{"ALPHA.TGA", "MID.GMT", "ZETA.DDS"}));
-    QCOMPARE(w->ArchiveFileName(), a);
-    QVERIFY(!w->ArchiveUntitled() && !w->ArchiveModified());
+    QCOMPARE(w->Document().ArchiveFileName(), a);
+    QVERIFY(!w->Document().ArchiveUntitled() && !w->Document().ArchiveModified());
     QCOMPARE(w->MRUFileList().Items(), QStringList{a});
     QCOMPARE(w->StatusText(), QString());
     QCOMPARE(w->ProgressBar->value(), 0);
@@ -284,9 +284,9 @@ class MainWindowTest : public QObject {
 
     if (answer == TModalResult::Cancel) {
       QCOMPARE(w->windowTitle(), QString("A.GTR* - Arvenor"));
-      QVERIFY(w->ArchiveModified());
+      QVERIFY(w->Document().ArchiveModified());
       QCOMPARE(w->VST->Model()->rowCount(), 3);
-      QCOMPARE(w->Archive().GTREntries.size(), std::size_t{3});
+      QCOMPARE(w->Document().Archive().GTREntries.size(), std::size_t{3});
       QCOMPARE(WorkFiles(*w).size(), 4);
       QVERIFY(dialogs_->openRequests.isEmpty());
     } else if (command == Command::New) {
@@ -305,8 +305,8 @@ class MainWindowTest : public QObject {
 
   void saveQuestionForANewArchiveAsksForAName() {
     auto w = Start();
-    arvenor::test::WriteFile(w->WorkFolder() + "A.DDS", "dds");
-    w->MarkArchiveModified();
+    arvenor::test::WriteFile(w->Document().WorkFolder() + "A.DDS", "dds");
+    w->Document().MarkModified();
     QCOMPARE(w->windowTitle(), QString("UNTITLED.GTR* - Arvenor"));
 
     // A cancelled save dialog keeps the changes and stops the command.
@@ -314,7 +314,7 @@ class MainWindowTest : public QObject {
     dialogs_->saveAnswers.push_back(std::nullopt);
     w->NewGTRFile1Click();
     QCOMPARE(dialogs_->saveRequests.back().fileName, QString("UNTITLED.GTR"));
-    QVERIFY(w->ArchiveModified());
+    QVERIFY(w->Document().ArchiveModified());
     QCOMPARE(WorkFiles(*w), QStringList{"A.DDS"});
 
     const QString target = Path("new.gtr");
@@ -361,13 +361,13 @@ class MainWindowTest : public QObject {
 
   void saveCommands() {
     auto w = Start();
-    arvenor::test::WriteFile(w->WorkFolder() + "A.DDS", "dds");
-    w->MarkArchiveModified();
+    arvenor::test::WriteFile(w->Document().WorkFolder() + "A.DDS", "dds");
+    w->Document().MarkModified();
 
     // Save on a new archive with the dialog cancelled saves nothing.
     dialogs_->saveAnswers.push_back(std::nullopt);
     w->SaveGTRFile1Click();
-    QVERIFY(w->ArchiveModified());
+    QVERIFY(w->Document().ArchiveModified());
     QCOMPARE(w->windowTitle(), QString("UNTITLED.GTR* - Arvenor"));
 
     // With a path: saved there, titled with its name; the recent list is unchanged.
@@ -376,7 +376,7 @@ class MainWindowTest : public QObject {
     w->SaveGTRFile1Click();
     QCOMPARE(ArchiveNames(first), QStringList{"A.DDS"});
     QCOMPARE(w->windowTitle(), QString("FIRST.GTR - Arvenor"));
-    QVERIFY(!w->ArchiveModified() && !w->ArchiveUntitled());
+    QVERIFY(!w->Document().ArchiveModified() && !w->Document().ArchiveUntitled());
     QVERIFY(w->MRUFileList().Items().isEmpty());
     CheckFileControls(*w, true, true);
     QCOMPARE(w->VST->Model()->rowCount(), 0);  // the list keeps its rows
@@ -387,7 +387,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(ArchiveNames(first), QStringList{"A.DDS"});
 
     // Save As to a new path adds it to the recent list; the old file stays as it was.
-    arvenor::test::WriteFile(w->WorkFolder() + "B.TGA", "tga");
+    arvenor::test::WriteFile(w->Document().WorkFolder() + "B.TGA", "tga");
     const QString second = Path("second.gtr");
     dialogs_->saveAnswers.push_back(second);
     w->SaveGTRFileAs1Click();

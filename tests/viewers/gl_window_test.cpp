@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "ui/form.h"
 #include "viewers/gl_window.h"
 
 using namespace arvenor;
@@ -61,7 +62,7 @@ class GlWindowTest : public QObject {
     QFETCH(int, accumBits);
     QFETCH(int, stencilBits);
     TForm form;
-    auto* gl = new TglWindow(&form, &form);
+    auto* gl = new TglWindow(&form);
     Recorder messages;
     gl->SetMessages(&messages);
     gl->SetColorDepth(TDepthBits::c32bits);
@@ -91,7 +92,7 @@ class GlWindowTest : public QObject {
   void eventsComeInSetUpOrder() {
     if (!CanDraw()) QSKIP("needs an X display with OpenGL");
     TForm form;
-    auto* gl = new TglWindow(&form, &form);
+    auto* gl = new TglWindow(&form);
     form.setCentralWidget(gl);
     QStringList events;
     gl->OnInit = [&](QObject* sender) {
@@ -123,7 +124,7 @@ class GlWindowTest : public QObject {
   void builtInHandlersDrawASpinningCube() {
     if (!CanDraw()) QSKIP("needs an X display with OpenGL");
     TForm form;
-    auto* gl = new TglWindow(&form, &form);
+    auto* gl = new TglWindow(&form);
     form.setCentralWidget(gl);
     gl->SetWindowFlags(kMainViewFlags);
     gl->SetDepthBufferEnabled(true);
@@ -160,7 +161,7 @@ class GlWindowTest : public QObject {
       order << (sender == owner ? "sender is the form" : "wrong sender");
       order << (gl->Active() ? "form destroy, context active" : "form destroy, context released");
     };
-    gl = new TglWindow(form.get(), form.get());
+    gl = new TglWindow(form.get());
     form->setCentralWidget(gl);
     gl->SetWindowFlags(kMainViewFlags);
     gl->Loaded();
@@ -174,7 +175,7 @@ class GlWindowTest : public QObject {
   void secondSetUpCannotSetThePixelFormat() {
     if (!CanDraw()) QSKIP("needs an X display with OpenGL");
     TForm form;
-    auto* gl = new TglWindow(&form, &form);
+    auto* gl = new TglWindow(&form);
     form.setCentralWidget(gl);
     Recorder messages;
     gl->SetMessages(&messages);

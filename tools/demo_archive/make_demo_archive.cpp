@@ -12,25 +12,18 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "image_writers.h"
 #include "model/gmt_builder.h"
+#include "cli/console_host.h"
 #include "workers/workers.h"
 
 using namespace arvenor;
 using namespace arvenor::demo;
 
 namespace {
-
-class ConsoleHost : public WorkerHost {
- public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  void ShowInformation(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void SetProgressMaximum(int) override {}
-  void StepProgress() override {}
-  void ResetProgress() override {}
-};
 
 bool Write(const QString& path, const std::string& bytes) {
   std::ofstream out(path.toStdString(), std::ios::binary);
@@ -185,7 +178,7 @@ int main(int argc, char** argv) {
   }
 
   ArchiveTable table;
-  ConsoleHost host;
+  ConsoleHost host(std::cerr, false);
   WorkerFlags flags;
   if (!RunFiles2GTR(WorkerContext{table, host, flags}, folder.path().toStdString(), argv[1])) {
     std::fprintf(stderr, "packing %s failed\n", argv[1]);

@@ -1,13 +1,14 @@
-// A top-level window with a destroy event that the components it holds can hook,
-// so that they release what they own before the window's own destroy handler runs.
+// A top-level window with a destroy event. The OpenGL controls it holds release
+// their rendering contexts first, so the window's own destroy handler runs with no
+// context left.
 #pragma once
 
 #include <QMainWindow>
 #include <functional>
 
-namespace arvenor {
+#include "viewers/gl_window.h"
 
-using TNotifyEvent = std::function<void(QObject* Sender)>;
+namespace arvenor {
 
 class TForm : public QMainWindow {
  public:
@@ -22,6 +23,7 @@ class TForm : public QMainWindow {
   void DoDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    for (TglWindow* control : findChildren<TglWindow*>()) control->OwnerDestroyHook(this);
     if (OnDestroy) OnDestroy(this);
   }
 
