@@ -51,9 +51,7 @@ class ScriptedDialogs : public UserDialogs {
       ++unexpected;
       return std::nullopt;
     }
-    std::optional<QString> answer = saveAnswers.front();
-    saveAnswers.pop_front();
-    return answer;
+    return TakeFront(saveAnswers);
   }
 
   std::optional<QString> ChooseFolder(const QString& title) override {
@@ -62,9 +60,16 @@ class ScriptedDialogs : public UserDialogs {
       ++unexpected;
       return std::nullopt;
     }
-    std::optional<QString> answer = folderAnswers.front();
-    folderAnswers.pop_front();
-    return answer;
+    return TakeFront(folderAnswers);
+  }
+
+  // The next queued answer of a dialog that may be cancelled (nothing).
+  static std::optional<QString> TakeFront(std::deque<std::optional<QString>>& queue) {
+    const bool chosen = queue.front().has_value();
+    const QString path = chosen ? *queue.front() : QString();
+    queue.pop_front();
+    if (!chosen) return std::nullopt;
+    return path;
   }
 
   // Answers still queued count as unused.
