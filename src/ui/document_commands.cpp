@@ -60,14 +60,8 @@ bool DocumentCommands::CloseQuery() {
   // A running worker owns the document until it has finished.
   if (runner_.Running()) return false;
   if (!document_.ArchiveModified()) return true;
-  switch (dialogs_.AskYesNoCancel(kSaveBeforeCloseText)) {
-    case TModalResult::Cancel:
-      return false;
-    case TModalResult::No:
-      return true;
-    case TModalResult::Yes:
-      break;
-  }
+  const TModalResult answer = dialogs_.AskYesNoCancel(kSaveBeforeCloseText);
+  if (answer != TModalResult::Yes) return answer == TModalResult::No;
   // Closing only once the changes are safe: a cancelled dialog or a failed save
   // keeps the window open.
   const std::optional<QString> chosen = dialogs_.SaveFile(ArchiveDialogRequest(document_.ArchiveFileName()));
@@ -131,14 +125,8 @@ bool DocumentCommands::SaveWithStatus(const QString& path, const std::function<v
 
 bool DocumentCommands::SaveBeforeCommand(Command command) {
   if (!document_.ArchiveModified()) return true;
-  switch (dialogs_.AskYesNoCancel(kSaveBeforeCommandText)) {
-    case TModalResult::Cancel:
-      return false;
-    case TModalResult::No:
-      return true;
-    case TModalResult::Yes:
-      break;
-  }
+  const TModalResult answer = dialogs_.AskYesNoCancel(kSaveBeforeCommandText);
+  if (answer != TModalResult::Yes) return answer == TModalResult::No;
   std::optional<HourGlass> hourGlass;
   if (command == Command::New) hourGlass.emplace();
   if (document_.ArchiveUntitled()) {
