@@ -27,7 +27,7 @@ RgbaImage MakePattern(int width, int height);
 // Half the size (at least 1 × 1), each pixel the mean of a 2 × 2 block.
 RgbaImage HalfSize(const RgbaImage& image);
 // RGBA as 0xRRGGBBAA.
-inline std::uint32_t PackRgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+constexpr std::uint32_t PackRgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   return (std::uint32_t{r} << 24) | (std::uint32_t{g} << 16) | (std::uint32_t{b} << 8) | a;
 }
 
