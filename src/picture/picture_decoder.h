@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arvenor::picture {
@@ -30,6 +32,31 @@ struct PictureQuery {
 
   friend bool operator==(const PictureQuery&, const PictureQuery&) = default;
 };
+
+// Memory for pixels: resizing leaves new bytes uninitialised (they are about to be
+// overwritten), and large blocks are mapped so the system can back them with huge pages,
+// which makes a 64 MB picture much cheaper to bring in.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+
+// 8-bit RGBA pixels, top row first.
+using PixelVector = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 enum class PictureStatus {
   Decoded,            // rgba holds the picture
@@ -60,7 +87,7 @@ struct DecodedPicture {
   // The level decoded (0 is the full-size picture).
   int level = 0;
   // 8-bit RGBA, top row first whatever origin the file stores; width × height × 4 bytes.
-  std::vector<std::uint8_t> rgba;
+  PixelVector rgba;
   // Why the picture is not decoded, in words (empty when Decoded).
   std::string message;
 

@@ -71,6 +71,12 @@ struct PictureDecoder::Impl {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
       return std::string("no socket for the picture decoder: ") + std::strerror(errno);
+    // Large buffers: a picture crosses in a few steps instead of hundreds.
+    const int buffer = 4 << 20;
+    for (int end : pair) {
+      setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+      setsockopt(end, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
     const std::string limit = std::to_string(options.memoryLimit);
     const std::string parent = std::to_string(::getpid());
     const char* argv[] = {path.c_str(), "--memory-limit", limit.c_str(), "--parent", parent.c_str(), nullptr};
