@@ -1,0 +1,137 @@
+// Crash-proof picture decoding. DevIL runs in a small helper process of ours
+// (arvenor-picture-decoder) with a memory limit, a time limit per picture and no way to
+// write files; a crash or a hang of DevIL costs only the picture being decoded. The
+// helper is started on first use, kept running between pictures and restarted after it
+// died or was stopped.
+//
+// One PictureDecoder per thread: it owns one helper and is not thread-safe. Threads that
+// decode in parallel use one decoder each.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace arvenor::picture {
+
+// DevIL's query values of the loaded image, read before any conversion:
+// IL_IMAGE_FORMAT, IL_IMAGE_TYPE, IL_IMAGE_SIZE_OF_DATA, IL_IMAGE_HEIGHT, IL_IMAGE_WIDTH,
+// IL_IMAGE_BPP (bytes per pixel) and IL_NUM_MIPMAPS (levels beyond the first).
+struct PictureQuery {
+  int format = 0;
+  int type = 0;
+  int sizeOfData = 0;
+  int height = 0;
+  int width = 0;
+  int bpp = 0;
+  int numMipmaps = 0;
+
+  friend bool operator==(const PictureQuery&, const PictureQuery&) = default;
+};
+
+// Memory for pixels: resizing leaves new bytes uninitialised (they are about to be
+// overwritten), and large blocks are mapped so the system can back them with huge pages,
+// which makes a 64 MB picture much cheaper to bring in.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+
+// 8-bit RGBA pixels, top row first.
+using PixelVector = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
+enum class PictureStatus {
+  Decoded,            // rgba holds the picture
+  LoadFailed,         // DevIL's error after loading was not IL_NO_ERROR (ilError)
+  NoSuchMipLevel,     // the picture loaded, but has no level of the number asked for
+  Refused,            // the header promises more than the file holds or than the memory limit allows
+  Crashed,            // the helper died while decoding (DevIL crashed or aborted)
+  TimedOut,           // the helper took longer than the time limit and was stopped
+  HelperUnavailable,  // the helper program could not be started
+};
+
+// A short English name of a status, e.g. "crashed".
+const char* PictureStatusName(PictureStatus status);
+
+struct DecodedPicture {
+  PictureStatus status = PictureStatus::HelperUnavailable;
+  // DevIL's first error after loading (IL_NO_ERROR, 0, when it loaded).
+  int ilError = 0;
+  // The loaded image's values; for a failed load the values DevIL reports for the image
+  // after the failure; when the helper crashed, timed out or a picture was refused, the
+  // values DevIL reports for a freshly created image.
+  PictureQuery query;
+  // The decoded level's size; 0 × 0 unless Decoded.
+  int width = 0;
+  int height = 0;
+  // Levels in the file (1 + IL_NUM_MIPMAPS) once it loaded, else 0.
+  int mipLevels = 0;
+  // The level decoded (0 is the full-size picture).
+  int level = 0;
+  // 8-bit RGBA, top row first whatever origin the file stores; width × height × 4 bytes.
+  PixelVector rgba;
+  // Why the picture is not decoded, in words (empty when Decoded).
+  std::string message;
+
+  bool ok() const { return status == PictureStatus::Decoded; }
+};
+
+struct PictureDecoderOptions {
+  // The helper program; empty: DefaultPictureHelperPath().
+  std::string helperPath;
+  // Longest time one picture may take, start of the helper not counted.
+  std::chrono::milliseconds timeLimit{5000};
+  // The helper's address-space limit (RLIMIT_AS); also the bound of the header checks.
+  std::uint64_t memoryLimit = std::uint64_t{1} << 30;
+  // Refuse, before DevIL sees them, DDS, TGA and BMP files whose header promises more
+  // pixels than the file holds or a picture over the memory limit.
+  bool headerChecks = true;
+};
+
+// arvenor-picture-decoder in the folder of the running program.
+std::string DefaultPictureHelperPath();
+
+class PictureDecoder {
+ public:
+  explicit PictureDecoder(PictureDecoderOptions options = {});
+  ~PictureDecoder();
+  PictureDecoder(const PictureDecoder&) = delete;
+  PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+  // Decodes mip level `mipLevel` of the picture file at `path`. DevIL picks the decoder
+  // by the file's extension. Never throws for a bad file; std::bad_alloc only when this
+  // process runs out of memory.
+  DecodedPicture Decode(const std::string& path, int mipLevel = 0);
+
+  // The values DevIL reports for a freshly created image (known once a helper ran).
+  const PictureQuery& freshQuery() const;
+  // The helper's process id, 0 while none runs (for tests).
+  long helperId() const;
+  // Stops the helper; the next Decode starts a new one.
+  void Stop();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace arvenor::picture

@@ -1,0 +1,245 @@
+// PictureDecoder on POSIX systems: the helper is a child process joined by a socket pair.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "picture/header_check.h"
+#include "picture/picture_decoder.h"
+#include "picture/picture_protocol.h"
+
+namespace arvenor::picture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Io { Ok, Eof, Timeout };
+
+// Reads exactly `size` bytes unless the peer closes or the deadline passes.
+Io ReadExact(int fd, void* buffer, std::size_t size, Clock::time_point deadline) {
+  auto* p = static_cast<char*>(buffer);
+  while (size > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return Io::Timeout;
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 60000)) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Io::Eof;
+    if (ready == 0) continue;
+    const ssize_t n = read(fd, p, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return Io::Eof;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return Io::Ok;
+}
+
+bool SendAll(int fd, const void* buffer, std::size_t size) {
+  const auto* p = static_cast<const char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct PictureDecoder::Impl {
+  PictureDecoderOptions options;
+  pid_t pid = 0;
+  int fd = -1;
+  PictureQuery fresh;
+
+  // Starts the helper and takes its handshake; returns the failure in words.
+  std::string Start() {
+    const std::string& path = options.helperPath;
+    if (::access(path.c_str(), X_OK) != 0)
+      return "the picture decoder " + path + " cannot be run: " + std::strerror(errno);
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+      return std::string("no socket for the picture decoder: ") + std::strerror(errno);
+    // Large buffers: a picture crosses in a few steps instead of hundreds.
+    const int buffer = 4 << 20;
+    for (int end : pair) {
+      setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+      setsockopt(end, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
+    const std::string limit = std::to_string(options.memoryLimit);
+    const std::string parent = std::to_string(::getpid());
+    const char* argv[] = {path.c_str(), "--memory-limit", limit.c_str(), "--parent", parent.c_str(), nullptr};
+    const pid_t child = fork();
+    if (child < 0) {
+      const int error = errno;
+      close(pair[0]);
+      close(pair[1]);
+      return std::string("cannot start the picture decoder: ") + std::strerror(error);
+    }
+    if (child == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      if (dup2(pair[1], STDIN_FILENO) < 0 || dup2(pair[1], STDOUT_FILENO) < 0) _exit(127);
+      if (syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+        for (int f = 3; f < 1024; ++f) close(f);
+      execv(argv[0], const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    close(pair[1]);
+    pid = child;
+    fd = pair[0];
+    protocol::ResponseHeader ready;
+    const Io io = ReadExact(fd, &ready, sizeof ready, Clock::now() + std::max(options.timeLimit, std::chrono::milliseconds(5000)));
+    if (io != Io::Ok || ready.magic != protocol::kResponseMagic || ready.status != protocol::kReady ||
+        ready.messageLength != 0 || ready.pixelBytes != 0) {
+      const std::string how = io == Io::Timeout ? "did not answer" : Ended();
+      return "the picture decoder " + path + " did not start: " + how;
+    }
+    fresh = protocol::LoadQuery(ready);
+    return "";
+  }
+
+  // Waits for the helper that closed its end; describes how it ended.
+  std::string Ended() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    if (pid <= 0) return "it ended";
+    int status = 0;
+    pid_t got;
+    // It closed the socket, so it is exiting; kill it anyway should it linger.
+    for (int i = 0; i < 100 && (got = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(2000);
+    if (got == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    pid = 0;
+    if (WIFSIGNALED(status)) {
+      const int sig = WTERMSIG(status);
+      const char* name = sigabbrev_np(sig);
+      return "killed by signal " + std::to_string(sig) + (name ? std::string(" (SIG") + name + ")" : "");
+    }
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return "it ended";
+  }
+
+  void Kill() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid = 0;
+  }
+
+  DecodedPicture Failure(PictureStatus status, std::string message) const {
+    DecodedPicture r;
+    r.status = status;
+    r.query = fresh;
+    r.message = std::move(message);
+    return r;
+  }
+
+  DecodedPicture Decode(const std::string& path, int level) {
+    for (int attempt = 0;; ++attempt) {
+      if (pid == 0) {
+        if (std::string error = Start(); !error.empty()) {
+          Kill();
+          return Failure(PictureStatus::HelperUnavailable, error);
+        }
+      }
+      if (options.headerChecks) {
+        if (std::string reason = CheckPictureFile(path, options.memoryLimit); !reason.empty()) {
+          DecodedPicture r = Failure(PictureStatus::Refused, reason);
+          r.level = level;
+          return r;
+        }
+      }
+      protocol::RequestHeader request;
+      request.level = level;
+      request.pathLength = static_cast<std::uint32_t>(std::min<std::size_t>(path.size(), protocol::kMaxPathLength));
+      if (path.size() > protocol::kMaxPathLength) return Failure(PictureStatus::LoadFailed, "the path is too long");
+      const Clock::time_point deadline = Clock::now() + options.timeLimit;
+      if (!SendAll(fd, &request, sizeof request) || !SendAll(fd, path.data(), path.size())) {
+        // The helper died while idle: start another one, once.
+        Kill();
+        if (attempt == 0) continue;
+        return Failure(PictureStatus::Crashed, "the picture decoder stopped before it read the request");
+      }
+      return Answer(level, deadline);
+    }
+  }
+
+  DecodedPicture Answer(int level, Clock::time_point deadline) {
+    protocol::ResponseHeader header;
+    DecodedPicture r;
+    r.level = level;
+    Io io = ReadExact(fd, &header, sizeof header, deadline);
+    std::string problem;
+    if (io == Io::Ok) {
+      problem = protocol::CheckResponse(header, options.memoryLimit);
+      if (problem.empty() && header.status == protocol::kReady) problem = "an unexpected greeting";
+    }
+    if (io == Io::Ok && problem.empty()) {
+      r.message.resize(header.messageLength);
+      io = ReadExact(fd, r.message.data(), r.message.size(), deadline);
+    }
+    if (io == Io::Ok && problem.empty() && header.pixelBytes > 0) {
+      r.rgba.resize(header.pixelBytes);
+      io = ReadExact(fd, r.rgba.data(), r.rgba.size(), deadline);
+    }
+    if (io == Io::Timeout) {
+      Kill();
+      return Failure(PictureStatus::TimedOut, "the picture decoder took longer than " +
+                                                 std::to_string(options.timeLimit.count()) + " ms and was stopped");
+    }
+    if (io == Io::Eof) return Failure(PictureStatus::Crashed, "the picture decoder crashed: " + Ended());
+    if (!problem.empty()) {
+      Kill();
+      return Failure(PictureStatus::Crashed, "the picture decoder sent " + problem);
+    }
+    r.status = static_cast<PictureStatus>(header.status);
+    r.ilError = header.ilError;
+    r.query = protocol::LoadQuery(header);
+    r.width = header.width;
+    r.height = header.height;
+    r.mipLevels = header.mipLevels;
+    return r;
+  }
+};
+
+std::string DefaultPictureHelperPath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "arvenor-picture-decoder";
+  return (self.parent_path() / "arvenor-picture-decoder").string();
+}
+
+PictureDecoder::PictureDecoder(PictureDecoderOptions options) : impl_(std::make_unique<Impl>()) {
+  if (options.helperPath.empty()) options.helperPath = DefaultPictureHelperPath();
+  impl_->options = std::move(options);
+}
+
+PictureDecoder::~PictureDecoder() { impl_->Kill(); }
+
+DecodedPicture PictureDecoder::Decode(const std::string& path, int mipLevel) { return impl_->Decode(path, mipLevel); }
+
+const PictureQuery& PictureDecoder::freshQuery() const { return impl_->fresh; }
+
+long PictureDecoder::helperId() const { return impl_->pid; }
+
+void PictureDecoder::Stop() { impl_->Kill(); }
+
+}  // namespace arvenor::picture

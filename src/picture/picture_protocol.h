@@ -1,0 +1,69 @@
+// The messages between PictureDecoder and its helper, over one stream socket (the
+// helper's stdin and stdout). Both ends are the same build on the same machine, so the
+// records travel in the machine's own byte order.
+//
+//   helper → client, once at start:  ResponseHeader with status kReady and the query
+//                                    values of a freshly created image.
+//   client → helper, per picture:    RequestHeader, then pathLength bytes of the path.
+//   helper → client, per picture:    ResponseHeader, messageLength bytes of text, then
+//                                    pixelBytes bytes of RGBA pixels, top row first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "picture/picture_decoder.h"
+
+namespace arvenor::picture::protocol {
+
+constexpr std::uint32_t kRequestMagic = 0x51525041;   // "APRQ"
+constexpr std::uint32_t kResponseMagic = 0x53525041;  // "APRS"
+constexpr std::uint32_t kMaxPathLength = 65536;
+constexpr std::uint32_t kMaxMessageLength = 4096;
+constexpr std::int32_t kReady = 100;
+
+// Fault switches for tests; the helper honours them only when the environment variable
+// below is set to 1 in its environment.
+constexpr const char* kTestFaultsVariable = "ARVENOR_PICTURE_TEST_FAULTS";
+// With the switch on, a file whose bytes begin with one of these crashes or hangs the helper.
+constexpr const char kCrashMarker[] = "ARVENOR-TEST-CRASH";
+constexpr const char kHangMarker[] = "ARVENOR-TEST-HANG";
+
+struct RequestHeader {
+  std::uint32_t magic = kRequestMagic;
+  std::int32_t level = 0;
+  std::uint32_t pathLength = 0;
+  std::uint32_t reserved = 0;
+};
+
+struct ResponseHeader {
+  std::uint32_t magic = kResponseMagic;
+  std::int32_t status = 0;  // a PictureStatus, or kReady
+  std::int32_t ilError = 0;
+  std::int32_t query[7] = {};  // format, type, sizeOfData, height, width, bpp, numMipmaps
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t mipLevels = 0;
+  std::int32_t level = 0;
+  std::uint32_t messageLength = 0;
+  std::uint32_t reserved = 0;
+  std::uint64_t pixelBytes = 0;
+};
+
+static_assert(std::is_trivially_copyable_v<RequestHeader> && sizeof(RequestHeader) == 16);
+static_assert(std::is_trivially_copyable_v<ResponseHeader> && sizeof(ResponseHeader) == 72);
+
+inline void StoreQuery(const PictureQuery& q, ResponseHeader& h) {
+  const std::int32_t values[7] = {q.format, q.type, q.sizeOfData, q.height, q.width, q.bpp, q.numMipmaps};
+  for (int i = 0; i < 7; ++i) h.query[i] = values[i];
+}
+
+inline PictureQuery LoadQuery(const ResponseHeader& h) {
+  return {h.query[0], h.query[1], h.query[2], h.query[3], h.query[4], h.query[5], h.query[6]};
+}
+
+// Checks a response from the helper before anything of it is used; empty when sound.
+std::string CheckResponse(const ResponseHeader& h, std::uint64_t maxPixelBytes);
+
+}  // namespace arvenor::picture::protocol

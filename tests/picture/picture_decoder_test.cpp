@@ -1,0 +1,331 @@
+// PictureDecoder end to end: our fixtures through the helper process and DevIL.
+#include <IL/il.h>  // DevIL's constants only; the test does not link DevIL
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "picture/picture_decoder.h"
+#include "picture/picture_protocol.h"
+#include "picture/picture_writer.h"
+#include "support/test_folder.h"
+
+namespace arvenor::picture {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kQuadrantColours[4] = {
+    PackRgba(255, 0, 0, 255),    // top left: red
+    PackRgba(0, 255, 0, 255),    // top right: green
+    PackRgba(0, 0, 255, 255),    // bottom left: blue
+    PackRgba(255, 255, 255, 255) // bottom right: white
+};
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+PictureDecoderOptions TestOptions() {
+  PictureDecoderOptions options;
+  options.helperPath = ARVENOR_PICTURE_HELPER;
+  return options;
+}
+
+std::uint32_t PixelAt(const DecodedPicture& p, int x, int y) {
+  const std::uint8_t* q = p.rgba.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
+  return PackRgba(q[0], q[1], q[2], q[3]);
+}
+
+// Each channel within `tolerance` (5-bit channels do not come back exactly).
+::testing::AssertionResult Near(std::uint32_t expected, std::uint32_t actual, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = (expected >> shift) & 0xFF, b = (actual >> shift) & 0xFF;
+    if (std::abs(a - b) > tolerance) {
+      std::ostringstream text;
+      text << std::hex << "expected 0x" << expected << ", got 0x" << actual;
+      return ::testing::AssertionFailure() << text.str();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void ExpectQuadrants(const DecodedPicture& p, int tolerance) {
+  ASSERT_EQ(p.status, PictureStatus::Decoded) << p.message;
+  ASSERT_EQ(p.rgba.size(), static_cast<std::size_t>(p.width) * p.height * 4);
+  const int qx[2] = {p.width / 4, p.width * 3 / 4}, qy[2] = {p.height / 4, p.height * 3 / 4};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(Near(kQuadrantColours[i], PixelAt(p, qx[i % 2], qy[i / 2]), tolerance)) << "quadrant " << i;
+}
+
+bool Running(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+class PictureDecoderTest : public ::testing::Test {
+ protected:
+  std::string Fixture(const std::string& name, const std::string& bytes) {
+    const std::string path = folder / name;
+    Write(path, bytes);
+    return path;
+  }
+  std::string GoodPicture() {
+    return Fixture("GOOD.TGA", EncodeTGA(MakeQuadrants(16, 8, kQuadrantColours), TgaOrigin::BottomLeft, false));
+  }
+
+  test::TestFolder folder;
+  PictureDecoder decoder{TestOptions()};
+};
+
+TEST_F(PictureDecoderTest, QueryValuesAreDevilsBeforeConversion) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PictureQuery query;
+  };
+  const RgbaImage wide = MakePattern(512, 256), square = MakePattern(256, 256);
+  const Case cases[] = {
+      {"WIDE.DDS", EncodeDDS(wide, DdsFormat::DXT1), {IL_RGBA, IL_UNSIGNED_BYTE, 524288, 256, 512, 4, 0}},
+      {"SQUARE.DDS", EncodeDDS(square, DdsFormat::RGBA32), {IL_RGBA, IL_UNSIGNED_BYTE, 262144, 256, 256, 4, 0}},
+      {"MIPS.DDS", EncodeDDS(square, DdsFormat::DXT5, 0), {IL_RGBA, IL_UNSIGNED_BYTE, 262144, 256, 256, 4, 8}},
+      {"WIDE.TGA", EncodeTGA(wide, TgaOrigin::TopLeft, false), {IL_BGRA, IL_UNSIGNED_BYTE, 524288, 256, 512, 4, 0}},
+      {"WIDE.BMP", EncodeBMP(wide, 24), {IL_BGR, IL_UNSIGNED_BYTE, 393216, 256, 512, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedPicture p = decoder.Decode(Fixture(c.name, c.bytes));
+    ASSERT_EQ(p.status, PictureStatus::Decoded) << p.message;
+    EXPECT_EQ(p.ilError, IL_NO_ERROR);
+    EXPECT_EQ(p.query, c.query);
+    EXPECT_EQ(p.width, c.query.width);
+    EXPECT_EQ(p.height, c.query.height);
+    EXPECT_EQ(p.mipLevels, 1 + c.query.numMipmaps);
+    EXPECT_EQ(p.rgba.size(), static_cast<std::size_t>(p.width) * p.height * 4);
+    EXPECT_TRUE(p.message.empty());
+  }
+}
+
+TEST_F(PictureDecoderTest, PicturesComeUprightWhateverTheFileStores) {
+  const RgbaImage quadrants = MakeQuadrants(64, 32, kQuadrantColours);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"RAW_BOTTOM_UP.TGA", EncodeTGA(quadrants, TgaOrigin::BottomLeft, false), 0},
+      {"RAW_TOP_DOWN.TGA", EncodeTGA(quadrants, TgaOrigin::TopLeft, false), 0},
+      {"RLE_BOTTOM_UP.TGA", EncodeTGA(quadrants, TgaOrigin::BottomLeft, true), 0},
+      {"RLE_TOP_DOWN.TGA", EncodeTGA(quadrants, TgaOrigin::TopLeft, true), 0},
+      {"PALETTE.BMP", EncodeBMP(quadrants, 8), 0},
+      {"RGB555.BMP", EncodeBMP(quadrants, 16), 8},
+      {"RGB.BMP", EncodeBMP(quadrants, 24), 0},
+      {"RGBA.BMP", EncodeBMP(quadrants, 32), 0},
+      {"DXT1.DDS", EncodeDDS(quadrants, DdsFormat::DXT1), 8},  // DevIL widens DXT1 colours its own way
+      {"DXT3.DDS", EncodeDDS(quadrants, DdsFormat::DXT3), 0},
+      {"DXT5.DDS", EncodeDDS(quadrants, DdsFormat::DXT5), 0},
+      {"RGBA32.DDS", EncodeDDS(quadrants, DdsFormat::RGBA32), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedPicture p = decoder.Decode(Fixture(c.name, c.bytes));
+    EXPECT_EQ(p.width, 64);
+    EXPECT_EQ(p.height, 32);
+    ExpectQuadrants(p, c.tolerance);
+  }
+}
+
+TEST_F(PictureDecoderTest, MipLevelsAreDecodedOneByOne) {
+  const std::string path =
+      Fixture("MIPS.DDS", EncodeDDS(MakeQuadrants(256, 128, kQuadrantColours), DdsFormat::DXT5, 0));
+  const DecodedPicture top = decoder.Decode(path);
+  ASSERT_EQ(top.status, PictureStatus::Decoded) << top.message;
+  EXPECT_EQ(top.mipLevels, 9);
+  EXPECT_EQ(top.query.numMipmaps, 8);
+
+  const DecodedPicture level2 = decoder.Decode(path, 2);
+  EXPECT_EQ(level2.level, 2);
+  EXPECT_EQ(level2.width, 64);
+  EXPECT_EQ(level2.height, 32);
+  EXPECT_EQ(level2.query, top.query);  // the file's values, not the level's
+  ExpectQuadrants(level2, 0);
+
+  const DecodedPicture last = decoder.Decode(path, 8);
+  ASSERT_EQ(last.status, PictureStatus::Decoded) << last.message;
+  EXPECT_EQ(last.width, 1);
+  EXPECT_EQ(last.height, 1);
+
+  for (int level : {9, 100, -1}) {
+    const DecodedPicture none = decoder.Decode(path, level);
+    EXPECT_EQ(none.status, PictureStatus::NoSuchMipLevel) << level;
+    EXPECT_NE(none.message.find("9 mip levels"), std::string::npos) << none.message;
+    EXPECT_TRUE(none.rgba.empty());
+  }
+}
+
+TEST_F(PictureDecoderTest, FilesDevilCannotReadFailWithTheFreshImageValues) {
+  const std::string text = "This is not a picture at all.\n";
+  for (const char* name : {"README.TXT", "NOTES.DDS", "NOTES.TGA", "NOTES.BMP", "EMPTY.DDS", "MISSING.DDS"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(name) == "MISSING.DDS" ? folder / name
+                             : std::string(name) == "EMPTY.DDS" ? Fixture(name, "")
+                                                                : Fixture(name, text);
+    const DecodedPicture p = decoder.Decode(path);
+    EXPECT_EQ(p.status, PictureStatus::LoadFailed) << p.message;
+    EXPECT_NE(p.ilError, IL_NO_ERROR);
+    EXPECT_EQ(p.query, decoder.freshQuery());
+    EXPECT_EQ(p.width, 0);
+    EXPECT_TRUE(p.rgba.empty());
+    EXPECT_FALSE(p.message.empty());
+  }
+  EXPECT_EQ(decoder.freshQuery(), (PictureQuery{IL_LUMINANCE, IL_UNSIGNED_BYTE, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(decoder.Decode(GoodPicture()).status, PictureStatus::Decoded);
+}
+
+TEST_F(PictureDecoderTest, ImpossibleHeadersNeverTakeTheCallerDown) {
+  std::string damagedDds = EncodeDDS(MakePattern(8, 8), DdsFormat::DXT1);
+  damagedDds.resize(200, '\0');
+  damagedDds[12] = 0; damagedDds[13] = 0x20; damagedDds[14] = 0; damagedDds[15] = 0;  // height 8192
+  damagedDds[16] = 0; damagedDds[17] = 0x20; damagedDds[18] = 0; damagedDds[19] = 0;  // width 8192
+  std::string hugeTga = EncodeTGA(MakePattern(4, 4), TgaOrigin::BottomLeft, false);
+  hugeTga[12] = hugeTga[13] = hugeTga[14] = hugeTga[15] = static_cast<char>(0xFF);  // 65535 × 65535
+  const std::string dds = Fixture("DAMAGED.DDS", damagedDds), tga = Fixture("HUGE.TGA", hugeTga);
+
+  for (bool checks : {true, false}) {
+    SCOPED_TRACE(checks ? "with header checks" : "helper and its memory limit alone");
+    PictureDecoderOptions options = TestOptions();
+    options.headerChecks = checks;
+    PictureDecoder own(options);
+    for (const std::string& path : {dds, tga}) {
+      SCOPED_TRACE(path);
+      const Clock::time_point start = Clock::now();
+      const DecodedPicture p = own.Decode(path);
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+      EXPECT_NE(p.status, PictureStatus::Decoded);
+      if (checks) {
+        EXPECT_EQ(p.status, PictureStatus::Refused);
+      }
+      EXPECT_TRUE(p.rgba.empty());
+      EXPECT_FALSE(p.message.empty());
+      if (p.status != PictureStatus::LoadFailed) {
+        EXPECT_EQ(p.query, own.freshQuery());
+      }
+      const DecodedPicture next = own.Decode(GoodPicture());
+      ExpectQuadrants(next, 0);
+    }
+  }
+}
+
+TEST_F(PictureDecoderTest, HelperThatCrashesOrHangsIsReplaced) {
+  ::setenv(protocol::kTestFaultsVariable, "1", 1);
+  PictureDecoderOptions options = TestOptions();
+  options.timeLimit = std::chrono::milliseconds(700);
+  PictureDecoder own(options);
+  const std::string good = GoodPicture();
+  ExpectQuadrants(own.Decode(good), 0);
+
+  struct Case {
+    const char* marker;
+    PictureStatus status;
+  };
+  for (const Case& c : {Case{protocol::kCrashMarker, PictureStatus::Crashed},
+                        Case{protocol::kHangMarker, PictureStatus::TimedOut}}) {
+    SCOPED_TRACE(c.marker);
+    const long before = own.helperId();
+    ASSERT_TRUE(Running(before));
+    const Clock::time_point start = Clock::now();
+    const DecodedPicture p = own.Decode(Fixture("FAULT.DDS", std::string(c.marker) + " and more bytes"));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(700 + 1000));
+    EXPECT_EQ(p.status, c.status) << p.message;
+    EXPECT_EQ(p.query, own.freshQuery());
+    EXPECT_TRUE(p.rgba.empty());
+    EXPECT_FALSE(p.message.empty());
+    EXPECT_EQ(own.helperId(), 0);
+    EXPECT_FALSE(Running(before));  // killed and reaped
+
+    ExpectQuadrants(own.Decode(good), 0);
+    EXPECT_NE(own.helperId(), before);
+  }
+  ::unsetenv(protocol::kTestFaultsVariable);
+}
+
+TEST_F(PictureDecoderTest, FaultSwitchIsOffUnlessTheEnvironmentSaysSo) {
+  ::unsetenv(protocol::kTestFaultsVariable);
+  const DecodedPicture p = decoder.Decode(Fixture("FAULT.DDS", std::string(protocol::kCrashMarker) + "!"));
+  EXPECT_EQ(p.status, PictureStatus::LoadFailed) << p.message;
+}
+
+TEST_F(PictureDecoderTest, HelperKilledBetweenPicturesIsRestarted) {
+  const std::string good = GoodPicture();
+  ExpectQuadrants(decoder.Decode(good), 0);
+  const long first = decoder.helperId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+  ::usleep(50000);
+  ExpectQuadrants(decoder.Decode(good), 0);
+  EXPECT_NE(decoder.helperId(), first);
+}
+
+TEST_F(PictureDecoderTest, HelperRunsInASandbox) {
+  ExpectQuadrants(decoder.Decode(GoodPicture()), 0);
+  const std::string proc = "/proc/" + std::to_string(decoder.helperId());
+  std::ifstream limitsFile(proc + "/limits");
+  std::map<std::string, std::string> limits;
+  for (std::string line; std::getline(limitsFile, line);) {
+    if (line.size() > 26) limits[line.substr(0, 26)] = line.substr(26, 21);
+  }
+  auto soft = [&](const std::string& name) {
+    std::string value = limits[name + std::string(26 - name.size(), ' ')];
+    return value.substr(0, value.find(' '));
+  };
+  EXPECT_EQ(soft("Max file size"), "0");
+  EXPECT_EQ(soft("Max core file size"), "0");
+  EXPECT_EQ(soft("Max address space"), std::to_string(std::uint64_t{1} << 30));
+
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::read_symlink(proc + "/cwd", ec), "/");
+  std::vector<std::string> fds;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ec))
+    fds.push_back(entry.path().filename().string());
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+
+  std::ifstream status(proc + "/status");
+  std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("NoNewPrivs:\t1"), std::string::npos);
+}
+
+TEST_F(PictureDecoderTest, HelperEndsWithItsDecoder) {
+  long pid = 0;
+  {
+    PictureDecoder own(TestOptions());
+    ExpectQuadrants(own.Decode(GoodPicture()), 0);
+    pid = own.helperId();
+    EXPECT_TRUE(Running(pid));
+  }
+  EXPECT_FALSE(Running(pid));
+}
+
+TEST_F(PictureDecoderTest, MissingHelperIsReportedNotFatal) {
+  PictureDecoderOptions options;
+  options.helperPath = folder / "no-such-helper";
+  PictureDecoder own(options);
+  const DecodedPicture p = own.Decode(GoodPicture());
+  EXPECT_EQ(p.status, PictureStatus::HelperUnavailable);
+  EXPECT_NE(p.message.find("no-such-helper"), std::string::npos) << p.message;
+  EXPECT_EQ(own.helperId(), 0);
+}
+
+TEST(PictureHelperPath, DefaultIsBesideTheRunningProgram) {
+  const std::string path = DefaultPictureHelperPath();
+  EXPECT_EQ(std::filesystem::path(path).filename(), "arvenor-picture-decoder");
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+}
+
+}  // namespace
+}  // namespace arvenor::picture
