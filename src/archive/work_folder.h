@@ -52,6 +52,12 @@ class WorkFolderLease {
 // first sub-folder that cannot be removed. Never reports.
 void DeleteFolderContents(const std::string& folder, const std::string& mask, bool recurse);
 
+// True for an entry name that stays inside the folder it is unpacked into: not
+// empty, not "." or "..", and without a path delimiter or drive colon.
+inline bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos;
+}
+
 // The path of the file in `folder` whose name equals `name` ignoring the case of
 // ASCII letters (an exact match preferred), or nothing when there is none.
 std::optional<std::string> FindEntryFile(const std::string& folder, std::string_view name);

@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <optional>
 
-#include "ui/hour_glass.h"
+#include "viewers/hour_glass.h"
 
 namespace arvenor {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/gtr_types.h"
+#include "viewers/system_colours.h"
 
 namespace arvenor {
 
@@ -24,9 +25,6 @@ inline constexpr int kColumnCompression = 5;
 inline constexpr int kColumnCount = 6;
 inline constexpr int kIndexColumnWidth = 24;
 
-// The system colours the list uses.
-inline const QColor kButtonShadowColour(160, 160, 160);
-inline const QColor kAppWorkspaceColour(171, 171, 171);
 
 // Cell text of one row.
 QString VSTGetText(const TGTREntry& row, int column);

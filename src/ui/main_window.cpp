@@ -14,7 +14,8 @@ static void InitResources() { Q_INIT_RESOURCE(arvenor); }
 
 namespace arvenor {
 
-TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent) : TForm(parent), dialogs_(dialogs) {
+TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::PictureDecoderOptions pictures)
+    : TForm(parent), dialogs_(dialogs), pictureDecoder_(std::move(pictures)) {
   setObjectName("FArvenorMain");
   OnDestroy = [this](QObject* Sender) { FormDestroy(Sender); };
   resize(720, 600);
@@ -45,6 +46,15 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent) : TForm(pare
                       [this] { VSTClick(); }},
       this);
   connect(&document_, &ArchiveDocument::Changed, this, &TFArvenorMain::ShowDocumentState);
+  imageViewer_ = new ImageViewer(ImageViewerControls{PImageViewer, PImageProperties, TBZoomIn, TBZoomOut, TBZoomReset},
+                                 pictureDecoder_, dialogs_, this);
+  connect(imageViewer_, &ImageViewer::PictureNotDecoded, this, [this](const QString& name) {
+    StatusBar->showMessage("The picture " + name + " could not be decoded", 5000);
+  });
+  entryPreview_ = new EntryPreview(document_, VST, *imageViewer_,
+                                   PreviewSurface{TBViewer, [this] { ShowImagePair(); }, [this] { ShowModelPair(); },
+                                                  nullptr, nullptr},
+                                   this);
   BuildMenus();
   BuildToolBar();
 
@@ -172,12 +182,8 @@ void TFArvenorMain::BuildViews() {
   POpenGLViewer->OnInit = [](QObject*) {};
   POpenGLViewer->OnResize = [](QObject*) {};
   POpenGLViewer->OnDraw = [](QObject*) {};
-  PImageViewer = new QWidget(views);
+  PImageViewer = new TImageView(views);
   PImageViewer->setObjectName("PImageViewer");
-  PImageViewer->setAutoFillBackground(true);
-  QPalette workspace = PImageViewer->palette();
-  workspace.setColor(QPalette::Window, kAppWorkspaceColour);
-  PImageViewer->setPalette(workspace);
   viewStack->addWidget(POpenGLViewer);
   viewStack->addWidget(PImageViewer);
   row->addWidget(views, 1);
@@ -193,7 +199,6 @@ void TFArvenorMain::BuildViews() {
   TBZoomIn = MakeToolButton(TBViewer, "TBZoomIn", "Zoom In", 8);
   TBZoomOut = MakeToolButton(TBViewer, "TBZoomOut", "Zoom Out", 9);
   TBZoomReset = MakeToolButton(TBViewer, "TBZoomReset", "Reset Zoom", 10);
-  TBZoomReset->setEnabled(false);
   cbLayout->addWidget(TBViewer);
   cbLayout->addStretch(1);
   row->addWidget(CBViewer, 0);
@@ -238,7 +243,7 @@ void TFArvenorMain::BuildBottom() {
   VST->installEventFilter(this);
   column->addWidget(VST, 1);
   connect(VST, &QTreeView::clicked, this, &TFArvenorMain::VSTClick);
-  connect(VST, &TEntryList::KeyReleased, this, &TFArvenorMain::VSTClick);
+  connect(VST, &TEntryList::KeyReleased, this, &TFArvenorMain::VSTKeyUp);
 
   StatusBar = new QStatusBar(PBottom);
   StatusBar->setObjectName("StatusBar");
@@ -315,13 +320,18 @@ void TFArvenorMain::ShowDocumentState() {
 void TFArvenorMain::SetStatus(const QString& text) { statusText_->setText(text); }
 
 void TFArvenorMain::ResetViewsForNewArchive() {
-  viewStack->setCurrentWidget(PImageViewer);
-  propertiesStack->setCurrentWidget(PImageProperties);
-  PImageProperties->Clear();
+  ShowImagePair();
+  imageViewer_->Reset();
 }
 
-void TFArvenorMain::VSTClick() {
-  // The preview of the focused entry comes with the image and model views.
+void TFArvenorMain::ShowImagePair() {
+  viewStack->setCurrentWidget(PImageViewer);
+  propertiesStack->setCurrentWidget(PImageProperties);
+}
+
+void TFArvenorMain::ShowModelPair() {
+  viewStack->setCurrentWidget(POpenGLViewer);
+  propertiesStack->setCurrentWidget(PModelProperties);
 }
 
 }  // namespace arvenor

@@ -19,11 +19,15 @@
 #include "ui/archive_document.h"
 #include "ui/document_commands.h"
 #include "ui/entry_list.h"
+#include "ui/entry_preview.h"
 #include "ui/form.h"
 #include "ui/user_dialogs.h"
 #include "ui/worker_runner.h"
 #include "viewers/gl_window.h"
+#include "picture/picture_decoder.h"
 #include "viewers/image_properties.h"
+#include "viewers/image_view.h"
+#include "viewers/image_viewer.h"
 
 namespace arvenor {
 
@@ -35,7 +39,10 @@ class TFArvenorMain : public TForm {
  public:
   // Builds the window and its controls (the loading of the window); FormCreate
   // follows once it has been created.
-  explicit TFArvenorMain(UserDialogs& dialogs, QWidget* parent = nullptr);
+  // `pictures` sets up the picture decoding (the helper program next to this one
+  // unless another is named).
+  explicit TFArvenorMain(UserDialogs& dialogs, QWidget* parent = nullptr,
+                         picture::PictureDecoderOptions pictures = {});
   ~TFArvenorMain() override;
 
   // `arguments` are the command-line arguments after the program's name.
@@ -44,6 +51,7 @@ class TFArvenorMain : public TForm {
   ArchiveDocument& Document() { return document_; }
   const ArchiveDocument& Document() const { return document_; }
   DocumentCommands& Commands() { return *documentCommands_; }
+  ImageViewer& Images() { return *imageViewer_; }
   RecentFileList& MRUFileList() { return documentCommands_->MRUFileList(); }
   QString StatusText() const { return statusText_->text(); }
   const std::vector<QPixmap>& ILToolBars() const { return ilToolBars_; }
@@ -58,7 +66,11 @@ class TFArvenorMain : public TForm {
   void FormResize();
   void ShowAppHint(const QString& hint);
   // Shows the focused entry (the preview dispatch).
-  void VSTClick();
+  void VSTClick() { entryPreview_->VSTClick(); }
+  void VSTKeyUp() { entryPreview_->VSTKeyUp(); }
+  void TBZoomInClick() { imageViewer_->TBZoomInClick(); }
+  void TBZoomOutClick() { imageViewer_->TBZoomOutClick(); }
+  void TBZoomResetClick() { imageViewer_->TBZoomResetClick(); }
 
   // Controls, named as in the window's description.
   QToolBar* TBMainMenu;
@@ -67,7 +79,8 @@ class TFArvenorMain : public TForm {
   QAction *NewGTRFile1, *OpenGTRFile1, *SaveGTRFile1, *SaveGTRFileAs1, *N1, *Exit1;
   QAction *GTR2Files1, *Files2GTR1, *RegisterGTRtoArvenor1, *About1;
   QMenu *File1, *Options1, *Help1;
-  QWidget *PTop, *PBottom, *PProperties, *PModelProperties, *PImageViewer, *CBViewer;
+  QWidget *PTop, *PBottom, *PProperties, *PModelProperties, *CBViewer;
+  TImageView* PImageViewer;
   ImagePropertiesPanel* PImageProperties;
   QStackedLayout *viewStack, *propertiesStack;
   TglWindow* POpenGLViewer;
@@ -96,12 +109,17 @@ class TFArvenorMain : public TForm {
   void ShowDocumentState();
   void SetStatus(const QString& text);
   void ResetViewsForNewArchive();
+  void ShowImagePair();
+  void ShowModelPair();
   void FormDestroy(QObject* Sender);
 
   UserDialogs& dialogs_;
   ArchiveDocument document_;
   std::unique_ptr<WorkerRunner> runner_;
   DocumentCommands* documentCommands_ = nullptr;
+  picture::PictureDecoder pictureDecoder_;
+  ImageViewer* imageViewer_ = nullptr;
+  EntryPreview* entryPreview_ = nullptr;
   std::vector<QPixmap> ilToolBars_;
   QLabel* statusText_ = nullptr;
 };

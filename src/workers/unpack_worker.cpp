@@ -11,15 +11,6 @@
 
 namespace arvenor {
 
-namespace {
-
-// An entry name that stays inside the target folder.
-bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos;
-}
-
-}  // namespace
-
 std::thread TGTR2FilesThread::Start(WorkerContext context, const std::string& folder, const std::string& archivePath) {
   return RunOnThread(std::make_unique<TGTR2FilesThread>(context, folder, archivePath));
 }

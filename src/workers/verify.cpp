@@ -8,6 +8,7 @@
 #include "archive/extract.h"
 #include "archive/file_io.h"
 #include "archive/gtr_table.h"
+#include "archive/work_folder.h"
 #include "workers/ordered_pool.h"
 
 namespace arvenor {
@@ -20,8 +21,7 @@ std::string Describe(const TGTREntry& entry) {
 
 // What is wrong with one entry; empty when nothing is.
 std::string CheckEntry(const TGTREntry& entry, std::int32_t count, const std::string& path) {
-  const std::string_view name = entry.Name.view();
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos) {
+  if (!IsPlainFileName(entry.Name.view())) {
     return Describe(entry) + "the name is not a plain file name";
   }
   File archive(path, File::Mode::Read);

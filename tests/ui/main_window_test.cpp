@@ -17,11 +17,13 @@
 #include "support/test_folder.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
+#include "ui/test_pictures.h"
 
 using namespace arvenor;
 using arvenor::test::BuildArchive;
 using arvenor::test::FixtureEntry;
 using arvenor::test::ScriptedDialogs;
+using arvenor::test::TestPictures;
 
 namespace {
 
@@ -80,7 +82,7 @@ class MainWindowTest : public QObject {
   QString ArchiveB() { return WriteArchive("b.gtr", {{.name = "ONE.BMP", .content = "bmp", .typeCode = 18}}); }
 
   std::unique_ptr<TFArvenorMain> Start(const QStringList& arguments = {}) {
-    auto w = std::make_unique<TFArvenorMain>(*dialogs_);
+    auto w = std::make_unique<TFArvenorMain>(*dialogs_, nullptr, TestPictures());
     w->FormCreate(arguments);
     return w;
   }
