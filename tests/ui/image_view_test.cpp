@@ -1,0 +1,246 @@
+// The image view and the preview dispatch in the main window: properties, upright
+// pictures, zoom, entries that are not pictures, multiple selections, animations,
+// missing files, and pictures that crash or hang the decoder.
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdlib>
+#include <memory>
+
+#include "picture/picture_protocol.h"
+#include "picture/picture_writer.h"
+#include "support/archive_builder.h"
+#include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/test_pictures.h"
+
+using namespace arvenor;
+using arvenor::test::BuildArchive;
+using arvenor::test::FixtureEntry;
+using arvenor::test::ScriptedDialogs;
+using namespace arvenor::picture;
+
+namespace {
+
+constexpr std::uint32_t kQuadrants[4] = {PackRgba(255, 0, 0, 255), PackRgba(0, 255, 0, 255),
+                                         PackRgba(0, 0, 255, 255), PackRgba(255, 255, 0, 255)};
+const QColor kQuadrantColours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0)};
+
+std::string Flat(int width, int height, std::uint32_t colour, DdsFormat format, int levels = 1) {
+  const std::uint32_t all[4] = {colour, colour, colour, colour};
+  return EncodeDDS(MakeQuadrants(width, height, all), format, levels);
+}
+
+// The damaged DDS of the issue: a header promising 8192 x 8192 in a 200-byte file.
+std::string DamagedDDS() {
+  std::string bytes = Flat(8, 8, kQuadrants[0], DdsFormat::DXT1);
+  const auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put(12, 8192);
+  put(16, 8192);
+  bytes.resize(200, '\0');
+  return bytes;
+}
+
+QStringList Labels(const TFArvenorMain& w) {
+  QStringList texts;
+  for (QLabel* label : w.PImageProperties->Labels()) texts << label->text();
+  return texts;
+}
+
+}  // namespace
+
+class ImageViewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<ScriptedDialogs> dialogs_;
+
+  std::unique_ptr<TFArvenorMain> Open(const std::vector<FixtureEntry>& entries,
+                                      std::chrono::milliseconds timeLimit = std::chrono::milliseconds(5000)) {
+    const QString path = dir_->filePath("pictures.gtr");
+    arvenor::test::WriteFile(path.toStdString(), BuildArchive(entries));
+    PictureDecoderOptions options = arvenor::test::TestPictures();
+    options.timeLimit = timeLimit;
+    auto w = std::make_unique<TFArvenorMain>(*dialogs_, nullptr, options);
+    w->FormCreate({path});
+    return w;
+  }
+
+  // Selects and focuses the row of `name` alone and clicks it.
+  static void Click(TFArvenorMain& w, const char* name) {
+    for (int i = 0; i < w.VST->Model()->rowCount(); ++i) {
+      if (w.VST->Model()->Row(i).Name == name) {
+        w.VST->SelectAndFocus(i);
+        w.VSTClick();
+        return;
+      }
+    }
+    QFAIL(name);
+  }
+
+  static void CheckQuadrants(const QImage& picture) {
+    const int w = picture.width(), h = picture.height();
+    const QPoint at[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (int q = 0; q < 4; ++q) {
+      const QColor got = picture.pixelColor(at[q]);
+      QVERIFY2(std::abs(got.red() - kQuadrantColours[q].red()) < 12 &&
+                   std::abs(got.green() - kQuadrantColours[q].green()) < 12 &&
+                   std::abs(got.blue() - kQuadrantColours[q].blue()) < 12,
+               qPrintable(QString("quadrant %1: %2").arg(q).arg(got.name())));
+    }
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+  }
+  void cleanup() {
+    QVERIFY(dialogs_->errors.empty());
+    QCOMPARE(dialogs_->unexpected, 0);
+  }
+
+  void propertiesOfATexture() {
+    auto w = Open({{.name = "WIDE.DDS", .content = Flat(512, 256, kQuadrants[1], DdsFormat::DXT1, 3)},
+                   {.name = "RGBA.DDS", .content = Flat(256, 256, kQuadrants[2], DdsFormat::DXT5)}});
+    // The top row is shown at once.
+    QCOMPARE(Labels(*w), (QStringList{"RGBA.DDS", "Format: 6408", "Type: 5121", "Size: 262144", "Height: 256",
+                                      "Width: 256", "Bit Depth: 4", "MIPMAP Levels: 0"}));
+    Click(*w, "WIDE.DDS");
+    QCOMPARE(Labels(*w), (QStringList{"WIDE.DDS", "Format: 6408", "Type: 5121", "Size: 524288", "Height: 256",
+                                      "Width: 512", "Bit Depth: 4", "MIPMAP Levels: 2"}));
+    QCOMPARE(w->PImageViewer->Picture().size(), QSize(512, 256));
+    QCOMPARE(w->viewStack->currentWidget(), w->PImageViewer);
+    QCOMPARE(w->propertiesStack->currentWidget(), w->PImageProperties);
+    QVERIFY(w->TBViewer->isEnabled());
+  }
+
+  void picturesAreUpright_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const RgbaImage q = MakeQuadrants(64, 32, kQuadrants);
+    const auto add = [](const char* name, const std::string& bytes) {
+      QTest::newRow(name) << QString(name) << QByteArray::fromStdString(bytes);
+    };
+    add("BOTTOMUP.TGA", EncodeTGA(q, TgaOrigin::BottomLeft, false));
+    add("TOPDOWN.TGA", EncodeTGA(q, TgaOrigin::TopLeft, true));
+    add("QUADS.DDS", EncodeDDS(q, DdsFormat::DXT5));
+    add("QUADS.BMP", EncodeBMP(q, 24));
+  }
+  void picturesAreUpright() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    auto w = Open({{.name = name.toStdString(), .content = bytes.toStdString()}});
+    w->resize(900, 700);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    CheckQuadrants(w->PImageViewer->Picture());
+    // On screen too: the picture is centred in the view, drawn as stored.
+    const QRect shown = w->PImageViewer->PictureRect().toRect();
+    QCOMPARE(shown.size(), QSize(64, 32));
+    CheckQuadrants(w->PImageViewer->viewport()->grab(shown).toImage());
+  }
+
+  void zoom() {
+    auto w = Open({{.name = "A.DDS", .content = Flat(64, 32, kQuadrants[0], DdsFormat::DXT1)},
+                   {.name = "B.DDS", .content = Flat(16, 16, kQuadrants[1], DdsFormat::DXT1)}});
+    const auto state = [&] {
+      return QString("%1 in=%2 out=%3 reset=%4")
+          .arg(static_cast<double>(w->Images().ZoomScale()))
+          .arg(w->TBZoomIn->isEnabled())
+          .arg(w->TBZoomOut->isEnabled())
+          .arg(w->TBZoomReset->isEnabled());
+    };
+    QCOMPARE(state(), QString("1 in=1 out=1 reset=0"));
+    QStringList seen;
+    for (int i = 0; i < 2; ++i) {
+      w->TBZoomIn->click();
+      seen << state();
+    }
+    for (int i = 0; i < 4; ++i) {
+      w->TBZoomOut->click();
+      seen << state();
+    }
+    QCOMPARE(seen, (QStringList{"2 in=1 out=1 reset=1", "4 in=0 out=1 reset=1", "2 in=1 out=1 reset=1",
+                                "1 in=1 out=1 reset=0", "0.5 in=1 out=1 reset=1", "0.25 in=1 out=0 reset=1"}));
+    w->TBZoomResetClick();
+    QCOMPARE(state(), QString("1 in=1 out=1 reset=0"));
+    // A new picture is shown at the current zoom.
+    w->TBZoomInClick();
+    Click(*w, "B.DDS");
+    QCOMPARE(w->PImageViewer->Scale(), 2.0f);
+    QCOMPARE(w->PImageViewer->PictureRect().size(), QSizeF(32, 32));
+  }
+
+  void dispatch() {
+    auto w = Open({{.name = "A.DDS", .content = Flat(32, 32, kQuadrants[0], DdsFormat::DXT1)},
+                   {.name = "B.TGA", .content = EncodeTGA(MakeQuadrants(8, 8, kQuadrants), TgaOrigin::TopLeft, false)},
+                   {.name = "NOTES.TXT", .content = "just some text"},
+                   {.name = "WAVE.ANM", .content = "anm"},
+                   {.name = "GONE.DDS", .content = "x"}});
+    QFile::remove(QString::fromStdString(w->Document().WorkFolder()) + "GONE.DDS");
+    QCOMPARE(w->PImageProperties->LImageName->text(), QString("A.DDS"));
+    const QStringList shownA = Labels(*w);
+
+    // An animation after a picture: the picture stays.
+    Click(*w, "WAVE.ANM");
+    QCOMPARE(Labels(*w), shownA);
+    QCOMPARE(w->viewStack->currentWidget(), w->PImageViewer);
+    // A missing file changes nothing.
+    Click(*w, "GONE.DDS");
+    QCOMPARE(Labels(*w), shownA);
+
+    // Not a picture at all: what the library says of it, and no message.
+    Click(*w, "NOTES.TXT");
+    QCOMPARE(w->PImageProperties->LImageName->text(), QString("NOTES.TXT"));
+    QVERIFY(w->PImageProperties->LImageWidth->text().startsWith("Width: "));
+    QVERIFY(w->StatusBar->currentMessage().isEmpty());
+
+    // Two rows: "<Multiple Selected>", the other labels empty, a blank picture.
+    Click(*w, "B.TGA");
+    w->VST->selectionModel()->select(w->VST->Model()->index(0, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->VSTClick();
+    QCOMPARE(Labels(*w), (QStringList{"<Multiple Selected>", "", "", "", "", "", "", ""}));
+    const QImage blank = w->PImageViewer->Picture();
+    QCOMPARE(blank.size(), QSize(8, 8));
+    QCOMPARE(blank.pixelColor(4, 4), kAppWorkspaceColour);
+
+    // Shift released alone shows the focused entry again.
+    Click(*w, "A.DDS");
+    w->Images().Reset();
+    QTest::keyRelease(w->VST, Qt::Key_Shift);
+    QCOMPARE(Labels(*w), shownA);
+  }
+
+  void undecodablePicturesCostOnlyThemselves() {
+    qputenv(protocol::kTestFaultsVariable, "1");
+    auto w = Open({{.name = "A.DDS", .content = Flat(32, 32, kQuadrants[0], DdsFormat::DXT1)},
+                   {.name = "CRASH.DDS", .content = std::string(protocol::kCrashMarker) + " and more"},
+                   {.name = "DAMAGED.DDS", .content = DamagedDDS()},
+                   {.name = "HANG.DDS", .content = std::string(protocol::kHangMarker) + " and more"}},
+                  std::chrono::milliseconds(800));
+    w->show();
+    for (const char* name : {"CRASH.DDS", "DAMAGED.DDS", "HANG.DDS"}) {
+      Click(*w, "A.DDS");
+      QCOMPARE(w->PImageViewer->Picture().size(), QSize(32, 32));
+      Click(*w, name);
+      QCOMPARE(w->PImageProperties->LImageName->text(), QString(name));
+      QCOMPARE(w->StatusBar->currentMessage(), QString("The picture %1 could not be decoded").arg(name));
+      const QImage picture = w->PImageViewer->Picture();
+      QVERIFY(picture.size() != QSize(32, 32));
+      if (!picture.isNull()) QCOMPARE(picture.pixelColor(0, 0), kAppWorkspaceColour);
+    }
+    // The editor and its document carry on.
+    Click(*w, "A.DDS");
+    QCOMPARE(w->PImageProperties->LImageWidth->text(), QString("Width: 32"));
+    QCOMPARE(w->Document().Archive().GTREntries.size(), std::size_t{4});
+    qunsetenv(protocol::kTestFaultsVariable);
+  }
+};
+
+QTEST_MAIN(ImageViewTest)
+#include "image_view_test.moc"
