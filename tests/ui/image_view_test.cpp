@@ -180,7 +180,8 @@ class ImageViewTest : public QObject {
                    {.name = "B.TGA", .content = EncodeTGA(MakeQuadrants(8, 8, kQuadrants), TgaOrigin::TopLeft, false)},
                    {.name = "NOTES.TXT", .content = "just some text"},
                    {.name = "WAVE.ANM", .content = "anm"},
-                   {.name = "GONE.DDS", .content = "x"}});
+                   {.name = "GONE.DDS", .content = "x"},
+                   {.name = "CAR.GMT", .content = "not really a model"}});
     QFile::remove(QString::fromStdString(w->Document().WorkFolder()) + "GONE.DDS");
     QCOMPARE(w->PImageProperties->LImageName->text(), QString("A.DDS"));
     const QStringList shownA = Labels(*w);
@@ -208,6 +209,16 @@ class ImageViewTest : public QObject {
     const QImage blank = w->PImageViewer->Picture();
     QCOMPARE(blank.size(), QSize(8, 8));
     QCOMPARE(blank.pixelColor(4, 4), kAppWorkspaceColour);
+
+    // A model: the model view and the material panel in front, the zoom bar off;
+    // an animation then brings the image view back as it was.
+    Click(*w, "CAR.GMT");
+    QCOMPARE(w->viewStack->currentWidget(), w->POpenGLViewer);
+    QCOMPARE(w->propertiesStack->currentWidget(), w->PModelProperties);
+    QVERIFY(!w->TBViewer->isEnabled());
+    Click(*w, "WAVE.ANM");
+    QCOMPARE(w->viewStack->currentWidget(), w->PImageViewer);
+    QCOMPARE(w->PImageProperties->LImageName->text(), QString("<Multiple Selected>"));
 
     // Shift released alone shows the focused entry again.
     Click(*w, "A.DDS");
