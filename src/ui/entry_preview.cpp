@@ -12,6 +12,14 @@ EntryPreview::EntryPreview(ArchiveDocument& document, TEntryList* list, ImageVie
                            PreviewSurface surface, QObject* parent)
     : QObject(parent), document_(document), list_(list), imageViewer_(imageViewer), surface_(std::move(surface)) {}
 
+QString EntryPreview::FocusedEntryPath() const {
+  const int focused = list_->FocusedPosition();
+  if (focused < 0) return {};
+  const TGTREntry& row = list_->Model()->Row(focused);
+  if (!IsPlainFileName(row.Name.view())) return {};
+  return QFile::decodeName(QByteArray::fromStdString(document_.WorkFolder() + row.Name.str()));
+}
+
 void EntryPreview::VSTClick() {
   const unsigned call = ++calls_;
   if (list_->SelectedPositions().size() > 1) {
@@ -20,13 +28,9 @@ void EntryPreview::VSTClick() {
     if (surface_.clearPaste) surface_.clearPaste();
     return;
   }
-  const int focused = list_->FocusedPosition();
-  if (focused < 0) return;
-  const TGTREntry& row = list_->Model()->Row(focused);
-  if (!IsPlainFileName(row.Name.view())) return;
-  const std::string name = row.Name.str();
-  const QString path = QFile::decodeName(QByteArray::fromStdString(document_.WorkFolder() + name));
-  if (!QFileInfo(path).isFile()) return;
+  const QString path = FocusedEntryPath();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  const std::string name = list_->Model()->Row(list_->FocusedPosition()).Name.str();
 
   const std::size_t dot = name.rfind('.');
   const std::string kind = dot == std::string::npos ? std::string() : UpperCaseAscii(name.substr(dot));

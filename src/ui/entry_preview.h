@@ -39,6 +39,9 @@ class EntryPreview : public QObject {
   void VSTClick();
   // Any key released in the list.
   void VSTKeyUp() { VSTClick(); }
+  // The work-folder path of the focused row's entry; empty when no row is focused
+  // or its name is not a plain file name.
+  QString FocusedEntryPath() const;
 
  private:
   ArchiveDocument& document_;

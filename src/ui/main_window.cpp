@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -53,7 +54,8 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
   });
   entryPreview_ = new EntryPreview(document_, VST, *imageViewer_,
                                    PreviewSurface{TBViewer, [this] { ShowImagePair(); }, [this] { ShowModelPair(); },
-                                                  nullptr, nullptr},
+                                                  [this](const QString& path) { ShowModel(path); },
+                                                  [this] { PModelProperties->ClearPasteAvailable(); }},
                                    this);
   BuildMenus();
   BuildToolBar();
@@ -209,7 +211,8 @@ void TFArvenorMain::BuildViews() {
   PProperties->setMaximumWidth(201);
   PProperties->resize(201, PProperties->height());
   auto* props = new QVBoxLayout(PProperties);
-  props->setContentsMargins(4, 4, 4, 4);
+  props->setContentsMargins(8, 4, 0, 0);
+  props->setSpacing(0);
   auto* caption = new QHBoxLayout();
   LProperties = new QLabel("Properties", PProperties);
   LProperties->setObjectName("LProperties");
@@ -224,8 +227,9 @@ void TFArvenorMain::BuildViews() {
   auto* panels = new QWidget(PProperties);
   propertiesStack = new QStackedLayout(panels);
   PImageProperties = new ImagePropertiesPanel(panels);
-  PModelProperties = new QWidget(panels);
-  PModelProperties->setObjectName("PModelProperties");
+  panels->setFixedWidth(185);
+  PModelProperties = new MaterialPanel(document_, ilToolBars_, [this] { return entryPreview_->FocusedEntryPath(); },
+                                       panels);
   propertiesStack->addWidget(PModelProperties);
   propertiesStack->addWidget(PImageProperties);
   props->addWidget(panels, 1);
@@ -322,6 +326,12 @@ void TFArvenorMain::SetStatus(const QString& text) { statusText_->setText(text);
 void TFArvenorMain::ResetViewsForNewArchive() {
   ShowImagePair();
   imageViewer_->Reset();
+  PModelProperties->ClearPasteAvailable();
+}
+
+void TFArvenorMain::ShowModel(const QString& path) {
+  LoadGMT100File(QFile::encodeName(path).toStdString(), document_.Model(), dialogs_);
+  PModelProperties->FillMaterialList();
 }
 
 void TFArvenorMain::ShowImagePair() {

@@ -21,6 +21,7 @@
 #include "ui/entry_list.h"
 #include "ui/entry_preview.h"
 #include "ui/form.h"
+#include "ui/material_panel.h"
 #include "ui/user_dialogs.h"
 #include "ui/worker_runner.h"
 #include "viewers/gl_window.h"
@@ -79,7 +80,8 @@ class TFArvenorMain : public TForm {
   QAction *NewGTRFile1, *OpenGTRFile1, *SaveGTRFile1, *SaveGTRFileAs1, *N1, *Exit1;
   QAction *GTR2Files1, *Files2GTR1, *RegisterGTRtoArvenor1, *About1;
   QMenu *File1, *Options1, *Help1;
-  QWidget *PTop, *PBottom, *PProperties, *PModelProperties, *CBViewer;
+  QWidget *PTop, *PBottom, *PProperties, *CBViewer;
+  MaterialPanel* PModelProperties;
   TImageView* PImageViewer;
   ImagePropertiesPanel* PImageProperties;
   QStackedLayout *viewStack, *propertiesStack;
@@ -111,6 +113,8 @@ class TFArvenorMain : public TForm {
   void ResetViewsForNewArchive();
   void ShowImagePair();
   void ShowModelPair();
+  // Loads the model file at `path` into the model view and fills the material panel.
+  void ShowModel(const QString& path);
   void FormDestroy(QObject* Sender);
 
   UserDialogs& dialogs_;
