@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_archive fuzz_classify fuzz_gmt)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_archive fuzz_classify fuzz_gmt fuzz_picture)
 
 ./scripts/install-deps.sh clang libclang-rt-14-dev
 
@@ -19,7 +19,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DARVENOR_FUZZ=ON -DARVENOR
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" fuzz_make_seeds >/dev/null
 
 seeds=tests/fuzz/seeds
-[ -d "$seeds" ] || "$build/tests/fuzz/fuzz_make_seeds" "$seeds"
+for t in "${targets[@]}"; do
+  [ -d "$seeds/$t" ] || { "$build/tests/fuzz/fuzz_make_seeds" "$seeds"; break; }
+done
 out=bench/out/fuzz
 mkdir -p "$out"
 printf '%-14s %10s %12s %8s  %s\n' target seconds executions exec/s findings

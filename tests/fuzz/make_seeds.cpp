@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets: small valid and damaged inputs
 // made by our own builders. Usage: fuzz_make_seeds FOLDER
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,9 @@
 
 #include "archive/gtr_table.h"
 #include "model/gmt_builder.h"
+#include "picture/picture_writer.h"
+
+#include <IL/il.h>
 
 namespace fs = std::filesystem;
 using namespace arvenor;
@@ -66,6 +70,40 @@ std::string DDS(const char* fourcc) {
   return dds;
 }
 
+// fuzz_picture's inputs: one byte naming the extension (0 DDS, 1 TGA, 2 BMP, 3 JPG; the
+// bits above pick the mip level), then the file.
+void WritePictureSeeds(const fs::path& folder) {
+  using namespace arvenor::picture;
+  const RgbaImage image = MakePattern(16, 8);
+  auto seed = [&](const std::string& name, char kind, const std::string& bytes) {
+    Write(folder / name, std::string(1, kind) + bytes);
+  };
+  seed("dxt1", 0, EncodeDDS(image, DdsFormat::DXT1));
+  seed("dxt3", 0, EncodeDDS(image, DdsFormat::DXT3));
+  seed("dxt5_mips", 0 | (2 << 2), EncodeDDS(image, DdsFormat::DXT5, 0));
+  seed("rgba32_mips", 0 | (1 << 2), EncodeDDS(image, DdsFormat::RGBA32, 0));
+  seed("tga_raw_bottom_up", 1, EncodeTGA(image, TgaOrigin::BottomLeft, false));
+  seed("tga_rle_top_down", 1, EncodeTGA(image, TgaOrigin::TopLeft, true));
+  seed("tga_rle_bottom_up", 1, EncodeTGA(image, TgaOrigin::BottomLeft, true));
+  seed("bmp8", 2, EncodeBMP(MakeQuadrants(16, 8, std::array<std::uint32_t, 4>{0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF}.data()), 8));
+  seed("bmp16", 2, EncodeBMP(image, 16));
+  seed("bmp24", 2, EncodeBMP(image, 24));
+  seed("bmp32", 2, EncodeBMP(image, 32));
+
+  // JPEG through DevIL's own writer, from our pixels.
+  ilInit();
+  ILuint name = 0;
+  ilGenImages(1, &name);
+  ilBindImage(name);
+  ilTexImage(16, 8, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, const_cast<std::uint8_t*>(image.rgba.data()));
+  ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
+  std::vector<char> jpeg(16384);
+  const ILuint size = ilSaveL(IL_JPG, jpeg.data(), static_cast<ILuint>(jpeg.size()));
+  ilDeleteImages(1, &name);
+  if (size > 0) seed("jpg", 3, std::string(jpeg.data(), size));
+  else std::cerr << "no JPEG seed: DevIL could not write one\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,5 +136,6 @@ int main(int argc, char** argv) {
   reordered.gap = 4;
   Write(root / "fuzz_gmt/reordered", BuildGMT100(model, reordered));
   Write(root / "fuzz_gmt/empty", BuildGMT100(TGMT100{}));
+  WritePictureSeeds(root / "fuzz_picture");
   return 0;
 }
