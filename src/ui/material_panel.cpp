@@ -42,14 +42,14 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QString& hint, int 
 
 }  // namespace
 
-NumericEditValidator::NumericEditValidator(QLineEdit* edit, int decimals, double maximum)
-    : QValidator(edit), edit_(edit), decimals_(decimals), maximum_(maximum) {}
+NumericEditValidator::NumericEditValidator(QObject* parent, int decimals, double maximum)
+    : QValidator(parent), decimals_(decimals), maximum_(maximum) {}
 
 QValidator::State NumericEditValidator::validate(QString& input, int&) const {
   QString digits = input;
   if (decimals_ == 0) {
     // A sign already shown may stay while the digits change; none can be typed.
-    if (digits.startsWith('-') && edit_->text().startsWith('-')) digits.remove(0, 1);
+    if (digits.startsWith('-') && signShown_) digits.remove(0, 1);
     for (const QChar c : digits) {
       if (!c.isDigit() || c.unicode() > '9') return Invalid;
     }
@@ -207,8 +207,9 @@ QLineEdit* MaterialPanel::MakeEdit(const char* name, const char* hint, int left,
 void MaterialPanel::Bind(QLineEdit* edit, int decimals, double maximum,
                          std::function<double(const TGMT100_MatObject&)> read,
                          std::function<void(TGMT100_MatObject&, double)> write) {
-  edit->setValidator(new NumericEditValidator(edit, decimals, maximum));
-  bindings_.push_back(EditBinding{edit, decimals, maximum, std::move(read), std::move(write)});
+  auto* validator = new NumericEditValidator(edit, decimals, maximum);
+  edit->setValidator(validator);
+  bindings_.push_back(EditBinding{edit, validator, decimals, maximum, std::move(read), std::move(write)});
   const std::size_t index = bindings_.size() - 1;
   connect(edit, &QLineEdit::textChanged, this, [this, index] { EditChanged(bindings_[index]); });
 }
@@ -229,6 +230,7 @@ TGMT100_MatObject* MaterialPanel::SelectedMaterial() {
 void MaterialPanel::ShowValue(const EditBinding& binding, const TGMT100_MatObject* material) {
   double value = material != nullptr ? binding.read(*material) : 0.0;
   if (binding.decimals == 0) {
+    binding.validator->SetSignShown(value < 0);
     binding.edit->setText(QString::number(static_cast<std::int32_t>(value)));
     return;
   }
@@ -240,6 +242,8 @@ void MaterialPanel::ShowValue(const EditBinding& binding, const TGMT100_MatObjec
 }
 
 void MaterialPanel::EditChanged(const EditBinding& binding) {
+  // A minus sign once deleted cannot come back.
+  if (binding.decimals == 0 && !binding.edit->text().startsWith('-')) binding.validator->SetSignShown(false);
   if (MaterialPanelUpdating) return;
   TGMT100_MatObject* material = SelectedMaterial();
   if (material == nullptr) return;

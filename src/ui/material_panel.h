@@ -37,11 +37,13 @@ struct TMaterialClipboard {
 // flag edits, where a minus sign already shown may stay but none can be typed.
 class NumericEditValidator : public QValidator {
  public:
-  NumericEditValidator(QLineEdit* edit, int decimals, double maximum);
+  NumericEditValidator(QObject* parent, int decimals, double maximum);
   State validate(QString& input, int& pos) const override;
+  // Whether the edit's text holds a minus sign put there by the program.
+  void SetSignShown(bool shown) { signShown_ = shown; }
 
  private:
-  QLineEdit* edit_;
+  bool signShown_ = false;
   int decimals_;
   double maximum_;
 };
@@ -90,6 +92,7 @@ class MaterialPanel : public QWidget {
   // One numeric edit: where its value lives in a material and how it is shown.
   struct EditBinding {
     QLineEdit* edit;
+    NumericEditValidator* validator;
     int decimals;       // 0: a whole number (the flag edits)
     double maximum;     // shown bound and typing limit; negative: none
     std::function<double(const TGMT100_MatObject&)> read;
