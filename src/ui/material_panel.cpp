@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -86,14 +87,14 @@ MaterialPanel::MaterialPanel(ArchiveDocument& document, const std::vector<QPixma
   setObjectName("PModelProperties");
   setMinimumSize(185, 333);
 
-  TBModelProperties = new QToolBar(this);
+  // A flat bar with a line at its bottom edge; its first button is indented by 104.
+  TBModelProperties = new QFrame(this);
   TBModelProperties->setObjectName("TBModelProperties");
   TBModelProperties->setGeometry(1, 1, 183, 24);
-  TBModelProperties->setIconSize(QSize(16, 16));
-  TBModelProperties->setStyleSheet("QToolBar#TBModelProperties { border-bottom: 1px solid palette(mid); }");
-  auto* indent = new QWidget(TBModelProperties);
-  indent->setFixedWidth(104);
-  TBModelProperties->addWidget(indent);
+  TBModelProperties->setStyleSheet("QFrame#TBModelProperties { border-bottom: 1px solid palette(mid); }");
+  auto* bar = new QHBoxLayout(TBModelProperties);
+  bar->setContentsMargins(104, 0, 0, 1);
+  bar->setSpacing(0);
   const auto makeButton = [&](const char* name, const char* hint, std::size_t image) {
     auto* button = new QToolButton(TBModelProperties);
     button->setObjectName(name);
@@ -101,17 +102,18 @@ MaterialPanel::MaterialPanel(ArchiveDocument& document, const std::vector<QPixma
     button->setToolTip(hint);
     button->setStatusTip(hint);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(23, 22);
+    button->setIconSize(QSize(16, 16));
     if (image < icons.size()) button->setIcon(QIcon(icons[image]));
     button->setEnabled(false);
-    TBModelProperties->addWidget(button);
+    bar->addWidget(button);
     return button;
   };
   TBModelPropertiesCopy = makeButton("TBModelPropertiesCopy", "Copy Material Properties", 12);
   TBModelPropertiesPaste = makeButton("TBModelPropertiesPaste", "Paste Material Properties", 13);
-  auto* gap = new QWidget(TBModelProperties);
-  gap->setFixedWidth(8);
-  TBModelProperties->addWidget(gap);
+  bar->addSpacing(8);
   TBModelPropertiesSave = makeButton("TBModelPropertiesSave", "Save Changes to GMT file", 14);
+  bar->addStretch(1);
   connect(TBModelPropertiesCopy, &QToolButton::clicked, this, &MaterialPanel::TBModelPropertiesCopyClick);
   connect(TBModelPropertiesPaste, &QToolButton::clicked, this, &MaterialPanel::TBModelPropertiesPasteClick);
   connect(TBModelPropertiesSave, &QToolButton::clicked, this, &MaterialPanel::TBModelPropertiesSaveClick);

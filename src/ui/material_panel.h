@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QString>
-#include <QToolBar>
+#include <QFrame>
 #include <QToolButton>
 #include <QValidator>
 #include <array>
@@ -78,7 +78,7 @@ class MaterialPanel : public QWidget {
   bool MaterialPanelUpdating = false;
 
   // Controls, named as in the window's description.
-  QToolBar* TBModelProperties;
+  QFrame* TBModelProperties;
   QToolButton *TBModelPropertiesCopy, *TBModelPropertiesPaste, *TBModelPropertiesSave;
   QComboBox *CBModelMaterials, *CBBlendModeSource, *CBBlendModeDest;
   QLabel *LR, *LG, *LB, *LA, *LDiffuse, *LSpecular, *LAmbient, *LEmissive, *LMaterialFlags, *LBitmapFlags;
