@@ -10,7 +10,7 @@ packages=(
   # toolchain
   cmake g++ ninja-build pkg-config
   # core libraries
-  zlib1g-dev libcli11-dev nlohmann-json3-dev libfmt-dev
+  zlib1g-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev
   # GUI, OpenGL and images
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
   # tests and screenshots

@@ -10,6 +10,7 @@
 #include "archive/file_io.h"
 #include "archive/gtr_table.h"
 #include "cli/console_host.h"
+#include "cli/png_command.h"
 #include "cli/gmt_command.h"
 #include "workers/verify.h"
 #include "workers/workers.h"
@@ -101,7 +102,8 @@ int Verify(const std::string& archive, unsigned threads, std::ostream& out, Cons
 
 }  // namespace
 
-int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progress) {
+int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progress,
+               const ToolSetup& setup) {
   CLI::App app{"Lists, unpacks, packs and checks gMotor GTR archives and prints GMT 1.00 models.", "gtrtool"};
   app.set_version_flag("--version", std::string("gtrtool ") + ARVENOR_VERSION);
   app.require_subcommand(1, 1);
@@ -135,6 +137,15 @@ int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
   gmt->add_option("ENTRY", entry, "the name of a model entry of the archive");
   gmt->add_flag("--json", json, "print one JSON object");
 
+  PngCommandOptions pngOptions;
+  CLI::App* png = app.add_subcommand("png", "Write the pictures of an archive, or a picture file, as PNG files");
+  png->add_option("SOURCE", pngOptions.source, "an archive or a picture file")->required();
+  png->add_option("ENTRY", pngOptions.entries, "names of the archive's entries to write (default: every picture)");
+  png->add_option("-o,--output", pngOptions.folder, "the folder the PNG files go to, created when missing")->required();
+  png->add_option("--mip", pngOptions.mipLevel, "the mip level to write (0 = full size)")->check(CLI::NonNegativeNumber);
+  png->add_flag("--json", pngOptions.json, "print one JSON object per picture");
+  png->add_option("--threads", pngOptions.threads, "threads that decode pictures (0 = one per core)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -149,6 +160,10 @@ int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (pack->parsed()) return Pack(folder, archive, threads, host);
     if (verify->parsed()) return Verify(archive, threads, out, host);
     if (gmt->parsed()) return RunGmtCommand(model, entry, json, out, err);
+    if (png->parsed()) {
+      pngOptions.pictureHelper = setup.pictureHelper;
+      return RunPngCommand(pngOptions, out, err);
+    }
   } catch (const std::exception& e) {
     host.ShowError(e.what());
     return kExitFailure;
