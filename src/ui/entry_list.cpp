@@ -1,5 +1,8 @@
 #include "ui/entry_list.h"
 
+#include <QDrag>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -202,7 +205,9 @@ TEntryList::TEntryList(QWidget* parent) : QTreeView(parent), model_(new EntryLis
   setAllColumnsShowFocus(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setDragDropMode(QAbstractItemView::NoDragDrop);
+  // Files are dropped on the list and rows dragged out of it (to a file manager).
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDropIndicatorShown(false);
   setSortingEnabled(false);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   QPalette pal = palette();
@@ -275,6 +280,58 @@ void TEntryList::SetColumnWidths(int listWidth) {
 void TEntryList::keyReleaseEvent(QKeyEvent* event) {
   QTreeView::keyReleaseEvent(event);
   emit KeyReleased();
+}
+
+namespace {
+
+// The local files among the URLs of `data`.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
+}  // namespace
+
+void TEntryList::startDrag(Qt::DropActions) {
+  QMimeData* data = DragOutData ? DragOutData() : nullptr;
+  if (data == nullptr) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void TEntryList::dragEnterEvent(QDragEnterEvent* event) {
+  // Rows of this list dropped back on it are not imported again.
+  if (event->source() != this && !DroppedFiles(event->mimeData()).isEmpty()) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TEntryList::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->source() != this && !DroppedFiles(event->mimeData()).isEmpty()) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TEntryList::dropEvent(QDropEvent* event) {
+  const QStringList files = event->source() == this ? QStringList() : DroppedFiles(event->mimeData());
+  if (files.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  emit FilesDropped(files);
 }
 
 void TEntryList::focusInEvent(QFocusEvent* event) {

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QMimeData>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -98,14 +100,23 @@ class TEntryList : public QTreeView {
   // Sets the widths of the visible columns for a list `listWidth` pixels wide.
   void SetColumnWidths(int listWidth);
 
+  // Rows dragged out of the list: the data to hand over, or null for no drag.
+  std::function<QMimeData*()> DragOutData;
+
  signals:
   void KeyReleased();
+  // Local files were dropped on the list from elsewhere.
+  void FilesDropped(const QStringList& paths);
 
  protected:
   void keyReleaseEvent(QKeyEvent* event) override;
   // The selection is drawn only while the list has the focus.
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   EntryListModel* model_;

@@ -47,6 +47,7 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
                       [this] { VSTClick(); }},
       this);
   connect(&document_, &ArchiveDocument::Changed, this, &TFArvenorMain::ShowDocumentState);
+  entryCommands_ = new EntryCommands(document_, dialogs_, VST, this);
   imageViewer_ = new ImageViewer(ImageViewerControls{PImageViewer, PImageProperties, TBZoomIn, TBZoomOut, TBZoomReset},
                                  pictureDecoder_, dialogs_, this);
   connect(imageViewer_, &ImageViewer::PictureNotDecoded, this, [this](const QString& name) {
@@ -155,6 +156,9 @@ void TFArvenorMain::BuildToolBar() {
   connect(TBFileOpen, &QToolButton::clicked, this, &TFArvenorMain::OpenGTRFile1Click);
   connect(TBFileSave, &QToolButton::clicked, this, &TFArvenorMain::SaveGTRFile1Click);
   connect(TBFileSaveAs, &QToolButton::clicked, this, &TFArvenorMain::SaveGTRFileAs1Click);
+  connect(TBFileImport, &QToolButton::clicked, this, &TFArvenorMain::TBFileImportClick);
+  connect(TBFileExport, &QToolButton::clicked, this, &TFArvenorMain::TBFileExportClick);
+  connect(TBFileRemove, &QToolButton::clicked, this, &TFArvenorMain::TBFileRemoveClick);
 }
 
 void TFArvenorMain::BuildViews() {

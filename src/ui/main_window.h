@@ -18,6 +18,7 @@
 
 #include "ui/archive_document.h"
 #include "ui/document_commands.h"
+#include "ui/entry_commands.h"
 #include "ui/entry_list.h"
 #include "ui/entry_preview.h"
 #include "ui/form.h"
@@ -52,6 +53,7 @@ class TFArvenorMain : public TForm {
   ArchiveDocument& Document() { return document_; }
   const ArchiveDocument& Document() const { return document_; }
   DocumentCommands& Commands() { return *documentCommands_; }
+  EntryCommands& Entries() { return *entryCommands_; }
   ImageViewer& Images() { return *imageViewer_; }
   RecentFileList& MRUFileList() { return documentCommands_->MRUFileList(); }
   QString StatusText() const { return statusText_->text(); }
@@ -64,6 +66,9 @@ class TFArvenorMain : public TForm {
   void SaveGTRFileAs1Click() { documentCommands_->SaveGTRFileAs1Click(); }
   void MRUFileListMRUItemClick(const QString& path) { documentCommands_->MRUFileListMRUItemClick(path); }
   void Exit1Click() { close(); }
+  void TBFileImportClick() { entryCommands_->TBFileImportClick(); }
+  void TBFileExportClick() { entryCommands_->TBFileExportClick(); }
+  void TBFileRemoveClick() { entryCommands_->TBFileRemoveClick(); }
   void FormResize();
   void ShowAppHint(const QString& hint);
   // Shows the focused entry (the preview dispatch).
@@ -121,6 +126,7 @@ class TFArvenorMain : public TForm {
   ArchiveDocument document_;
   std::unique_ptr<WorkerRunner> runner_;
   DocumentCommands* documentCommands_ = nullptr;
+  EntryCommands* entryCommands_ = nullptr;
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
   EntryPreview* entryPreview_ = nullptr;
