@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -51,9 +52,21 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
   connect(imageViewer_, &ImageViewer::PictureNotDecoded, this, [this](const QString& name) {
     StatusBar->showMessage("The picture " + name + " could not be decoded", 5000);
   });
+  modelViewer_ = std::make_unique<ModelViewer>(
+      POpenGLViewer, document_.Model(), pictureDecoder_, dialogs_,
+      ModelViewerHost{[this](const QString& text) {
+                        SetStatus(text);
+                        statusText_->repaint();
+                      },
+                      [this] { return document_.WorkFolder(); }});
+  modelViewer_->BindHandlers();
+  const auto showModel = [this](const QString& path) {
+    modelViewer_->LoadModelView(QFile::encodeName(path).toStdString());
+    // The material panel's FillMaterialList follows here, whatever the load's outcome.
+  };
   entryPreview_ = new EntryPreview(document_, VST, *imageViewer_,
                                    PreviewSurface{TBViewer, [this] { ShowImagePair(); }, [this] { ShowModelPair(); },
-                                                  nullptr, nullptr},
+                                                  showModel, nullptr},
                                    this);
   BuildMenus();
   BuildToolBar();
@@ -178,10 +191,6 @@ void TFArvenorMain::BuildViews() {
   POpenGLViewer->SetAccumBufferEnabled(false);
   POpenGLViewer->SetWindowFlags(WindowOption(wfDrawToWindow) | WindowOption(wfSupportOpenGL) |
                                 WindowOption(wfGenericAccelerated) | WindowOption(wfDoubleBuffer));
-  // The model view's own handlers come with the model view; until then it clears.
-  POpenGLViewer->OnInit = [](QObject*) {};
-  POpenGLViewer->OnResize = [](QObject*) {};
-  POpenGLViewer->OnDraw = [](QObject*) {};
   PImageViewer = new TImageView(views);
   PImageViewer->setObjectName("PImageViewer");
   viewStack->addWidget(POpenGLViewer);

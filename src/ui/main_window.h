@@ -28,6 +28,7 @@
 #include "viewers/image_properties.h"
 #include "viewers/image_view.h"
 #include "viewers/image_viewer.h"
+#include "viewers/model_viewer.h"
 
 namespace arvenor {
 
@@ -52,6 +53,7 @@ class TFArvenorMain : public TForm {
   const ArchiveDocument& Document() const { return document_; }
   DocumentCommands& Commands() { return *documentCommands_; }
   ImageViewer& Images() { return *imageViewer_; }
+  ModelViewer& Models() { return *modelViewer_; }
   RecentFileList& MRUFileList() { return documentCommands_->MRUFileList(); }
   QString StatusText() const { return statusText_->text(); }
   const std::vector<QPixmap>& ILToolBars() const { return ilToolBars_; }
@@ -119,6 +121,7 @@ class TFArvenorMain : public TForm {
   DocumentCommands* documentCommands_ = nullptr;
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
+  std::unique_ptr<ModelViewer> modelViewer_;
   EntryPreview* entryPreview_ = nullptr;
   std::vector<QPixmap> ilToolBars_;
   QLabel* statusText_ = nullptr;
