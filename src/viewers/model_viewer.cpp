@@ -42,24 +42,20 @@ std::string TextureFileName(const TGMT100_Bitmap& bitmap) {
 
 std::vector<std::uint32_t> CompileDrawLists(const std::vector<MaterialDrawList>& lists) {
   std::vector<std::uint32_t> names(lists.size(), 0);
-  // The corners are laid out as GL_T2F_N3F_V3F; drawing them from an array inside
-  // the list stores them in the list, as glTexCoord/glNormal/glVertex calls would.
-  static_assert(offsetof(DrawVertex, TexCoord) == 0 && offsetof(DrawVertex, Normal) == 8 &&
-                offsetof(DrawVertex, Position) == 20 && sizeof(DrawVertex) == 32);
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   for (std::size_t i = 0; i < lists.size(); ++i) {
     const GLuint list = glGenLists(1);
     if (list == 0) continue;
     names[i] = list;
     glNewList(list, GL_COMPILE);
-    const std::vector<DrawVertex>& vertices = lists[i].Vertices;
-    if (!vertices.empty()) {
-      glInterleavedArrays(GL_T2F_N3F_V3F, 0, vertices.data());
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    glBegin(GL_TRIANGLES);
+    for (const DrawVertex& v : lists[i].Vertices) {
+      glTexCoord2fv(v.TexCoord.data());
+      glNormal3fv(v.Normal.data());
+      glVertex3fv(v.Position.data());
     }
+    glEnd();
     glEndList();
   }
-  glPopClientAttrib();
   return names;
 }
 
