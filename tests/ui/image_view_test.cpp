@@ -213,6 +213,10 @@ class ImageViewTest : public QObject {
     // A model: the model view and the material panel in front, the zoom bar off;
     // an animation then brings the image view back as it was.
     Click(*w, "CAR.GMT");
+    // The model view reports what does not decode, and comes forward all the same.
+    QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+    QVERIFY(dialogs_->errors[0].starts_with(kGMTDecoderErrorPrefix));
+    dialogs_->errors.clear();
     QCOMPARE(w->viewStack->currentWidget(), w->POpenGLViewer);
     QCOMPARE(w->propertiesStack->currentWidget(), w->PModelProperties);
     QVERIFY(!w->TBViewer->isEnabled());
