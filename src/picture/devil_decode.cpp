@@ -43,6 +43,22 @@ DevilPicture::~DevilPicture() {
 std::string DevilPicture::Load(const std::string& path, int level, protocol::ResponseHeader& header) {
   TakeErrors();
   ilLoadImage(path.c_str());
+  return Finish(level, header);
+}
+
+std::string DevilPicture::LoadBytes(const void* data, std::size_t size, const std::string& extension, int level,
+                                    protocol::ResponseHeader& header) {
+  TakeErrors();
+  const ILenum type = extension.empty() ? IL_TYPE_UNKNOWN : ilTypeFromExt(("picture." + extension).c_str());
+  if (size > 0xFFFFFFFFu) {
+    header.status = static_cast<std::int32_t>(PictureStatus::LoadFailed);
+    return "the picture is too large";
+  }
+  ilLoadL(type, data, static_cast<ILuint>(size));
+  return Finish(level, header);
+}
+
+std::string DevilPicture::Finish(int level, protocol::ResponseHeader& header) {
   header.ilError = static_cast<std::int32_t>(TakeErrors());
   protocol::StoreQuery(QueryBound(), header);
   if (header.ilError != IL_NO_ERROR) {

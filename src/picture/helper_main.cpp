@@ -109,18 +109,20 @@ bool Send(const protocol::ResponseHeader& header, const std::string& message, co
   return WriteAll(STDOUT_FILENO, std::move(parts));
 }
 
-// Test switch: a file that starts with a marker crashes or hangs this process.
-void TestFault(const std::string& path) {
+// Test switch: a picture that starts with a marker crashes or hangs this process.
+void TestFault(const std::string& start) {
+  if (start.rfind(protocol::kCrashMarker, 0) == 0) raise(SIGSEGV);
+  if (start.rfind(protocol::kHangMarker, 0) == 0)
+    for (;;) pause();
+}
+
+void TestFaultOfFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   char head[32] = {};
   const ssize_t n = read(fd, head, sizeof head);
   close(fd);
-  if (n <= 0) return;
-  const std::string start(head, static_cast<std::size_t>(n));
-  if (start.rfind(protocol::kCrashMarker, 0) == 0) raise(SIGSEGV);
-  if (start.rfind(protocol::kHangMarker, 0) == 0)
-    for (;;) pause();
+  if (n > 0) TestFault(std::string(head, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -145,16 +147,29 @@ int main(int argc, char** argv) {
   for (;;) {
     protocol::RequestHeader request;
     if (!ReadAll(STDIN_FILENO, &request, sizeof request)) return 0;  // the client closed
-    if (request.magic != protocol::kRequestMagic || request.pathLength > protocol::kMaxPathLength) return 2;
+    const bool fromBytes = request.source == protocol::kFromBytes;
+    if (request.magic != protocol::kRequestMagic || request.pathLength > protocol::kMaxPathLength ||
+        (!fromBytes && (request.source != protocol::kFromFile || request.dataLength != 0)) ||
+        request.dataLength > std::min(protocol::kMaxDataLength, memoryLimit))
+      return 2;
     std::string path(request.pathLength, '\0');
     if (!ReadAll(STDIN_FILENO, path.data(), path.size())) return 0;
-    if (testFaults) TestFault(path);
+    std::vector<char> bytes;
+    if (fromBytes) {
+      bytes.resize(static_cast<std::size_t>(request.dataLength));
+      if (!ReadAll(STDIN_FILENO, bytes.data(), bytes.size())) return 0;
+    }
+    if (testFaults) {
+      if (fromBytes) TestFault(std::string(bytes.data(), std::min<std::size_t>(bytes.size(), 32)));
+      else TestFaultOfFile(path);
+    }
 
     protocol::ResponseHeader header;
     std::string message;
     {
       DevilPicture picture;
-      message = picture.Load(path, request.level, header);
+      message = fromBytes ? picture.LoadBytes(bytes.data(), bytes.size(), path, request.level, header)
+                          : picture.Load(path, request.level, header);
       if (message.size() > protocol::kMaxMessageLength) message.resize(protocol::kMaxMessageLength);
       header.messageLength = static_cast<std::uint32_t>(message.size());
       if (!Send(header, message, picture.pixels(), picture.bottomUp())) return 1;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -120,6 +121,11 @@ class PictureDecoder {
   // by the file's extension. Never throws for a bad file; std::bad_alloc only when this
   // process runs out of memory.
   DecodedPicture Decode(const std::string& path, int mipLevel = 0);
+  // The same for the `size` bytes of a picture file at `data`, which cross to the helper
+  // (no file is involved). `extension` (e.g. "bmp", no dot) names the kind of picture as
+  // a file name's extension would; empty: DevIL finds the kind from the bytes.
+  DecodedPicture DecodeBytes(const void* data, std::size_t size, const std::string& extension = "",
+                             int mipLevel = 0);
 
   // The values DevIL reports for a freshly created image (known once a helper ran).
   const PictureQuery& freshQuery() const;

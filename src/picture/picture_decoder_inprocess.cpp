@@ -2,6 +2,7 @@
 // after the same header checks. A DevIL crash is not contained here.
 #include <IL/il.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -35,21 +36,17 @@ PictureDecoder::PictureDecoder(PictureDecoderOptions options) : impl_(std::make_
 
 PictureDecoder::~PictureDecoder() = default;
 
-DecodedPicture PictureDecoder::Decode(const std::string& path, int mipLevel) {
+namespace {
+
+// Runs one load (`load` fills the header through `picture`) and copies the pixels top row first.
+template <class Load>
+DecodedPicture Run(int mipLevel, Load load) {
   DecodedPicture r;
   r.level = mipLevel;
-  r.query = impl_->fresh;
-  if (impl_->options.headerChecks) {
-    if (std::string reason = CheckPictureFile(path, impl_->options.memoryLimit); !reason.empty()) {
-      r.status = PictureStatus::Refused;
-      r.message = reason;
-      return r;
-    }
-  }
   std::lock_guard<std::mutex> hold(DevilLock());
   DevilPicture picture;
   protocol::ResponseHeader header;
-  r.message = picture.Load(path, mipLevel, header);
+  r.message = load(picture, header);
   r.status = static_cast<PictureStatus>(header.status);
   r.ilError = header.ilError;
   r.query = protocol::LoadQuery(header);
@@ -65,6 +62,44 @@ DecodedPicture PictureDecoder::Decode(const std::string& path, int mipLevel) {
     }
   }
   return r;
+}
+
+}  // namespace
+
+DecodedPicture PictureDecoder::Decode(const std::string& path, int mipLevel) {
+  if (impl_->options.headerChecks) {
+    if (std::string reason = CheckPictureFile(path, impl_->options.memoryLimit); !reason.empty()) {
+      DecodedPicture r;
+      r.level = mipLevel;
+      r.query = impl_->fresh;
+      r.status = PictureStatus::Refused;
+      r.message = reason;
+      return r;
+    }
+  }
+  return Run(mipLevel, [&](DevilPicture& picture, protocol::ResponseHeader& header) {
+    return picture.Load(path, mipLevel, header);
+  });
+}
+
+DecodedPicture PictureDecoder::DecodeBytes(const void* data, std::size_t size, const std::string& extension,
+                                           int mipLevel) {
+  if (impl_->options.headerChecks) {
+    const std::string reason = CheckPictureHeader("picture." + extension, static_cast<const std::uint8_t*>(data),
+                                                  std::min(size, kPictureHeaderBytes), size,
+                                                  impl_->options.memoryLimit);
+    if (!reason.empty()) {
+      DecodedPicture r;
+      r.level = mipLevel;
+      r.query = impl_->fresh;
+      r.status = PictureStatus::Refused;
+      r.message = reason;
+      return r;
+    }
+  }
+  return Run(mipLevel, [&](DevilPicture& picture, protocol::ResponseHeader& header) {
+    return picture.LoadBytes(data, size, extension, mipLevel, header);
+  });
 }
 
 const PictureQuery& PictureDecoder::freshQuery() const { return impl_->fresh; }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -152,7 +153,10 @@ struct PictureDecoder::Impl {
     return r;
   }
 
-  DecodedPicture Decode(const std::string& path, int level) {
+  // A picture file at `path`, or (with `data`) `size` bytes of one whose kind the
+  // extension `path` names.
+  DecodedPicture Decode(const std::string& path, int level, const void* data = nullptr, std::size_t size = 0) {
+    const bool fromBytes = data != nullptr;
     for (int attempt = 0;; ++attempt) {
       if (pid == 0) {
         if (std::string error = Start(); !error.empty()) {
@@ -161,18 +165,32 @@ struct PictureDecoder::Impl {
         }
       }
       if (options.headerChecks) {
-        if (std::string reason = CheckPictureFile(path, options.memoryLimit); !reason.empty()) {
+        const std::string reason =
+            fromBytes ? CheckPictureHeader("picture." + path, static_cast<const std::uint8_t*>(data),
+                                           std::min(size, kPictureHeaderBytes), size, options.memoryLimit)
+                      : CheckPictureFile(path, options.memoryLimit);
+        if (!reason.empty()) {
           DecodedPicture r = Failure(PictureStatus::Refused, reason);
           r.level = level;
           return r;
         }
       }
+      if (path.size() > protocol::kMaxPathLength) return Failure(PictureStatus::LoadFailed, "the path is too long");
+      if (fromBytes && size > std::min<std::uint64_t>(protocol::kMaxDataLength, options.memoryLimit)) {
+        DecodedPicture r = Failure(PictureStatus::Refused, "the picture is larger than the memory limit");
+        r.level = level;
+        return r;
+      }
       protocol::RequestHeader request;
       request.level = level;
-      request.pathLength = static_cast<std::uint32_t>(std::min<std::size_t>(path.size(), protocol::kMaxPathLength));
-      if (path.size() > protocol::kMaxPathLength) return Failure(PictureStatus::LoadFailed, "the path is too long");
+      request.pathLength = static_cast<std::uint32_t>(path.size());
+      if (fromBytes) {
+        request.source = protocol::kFromBytes;
+        request.dataLength = size;
+      }
       const Clock::time_point deadline = Clock::now() + options.timeLimit;
-      if (!SendAll(fd, &request, sizeof request) || !SendAll(fd, path.data(), path.size())) {
+      if (!SendAll(fd, &request, sizeof request) || !SendAll(fd, path.data(), path.size()) ||
+          (fromBytes && !SendAll(fd, data, size))) {
         // The helper died while idle: start another one, once.
         Kill();
         if (attempt == 0) continue;
@@ -235,6 +253,12 @@ PictureDecoder::PictureDecoder(PictureDecoderOptions options) : impl_(std::make_
 PictureDecoder::~PictureDecoder() { impl_->Kill(); }
 
 DecodedPicture PictureDecoder::Decode(const std::string& path, int mipLevel) { return impl_->Decode(path, mipLevel); }
+
+DecodedPicture PictureDecoder::DecodeBytes(const void* data, std::size_t size, const std::string& extension,
+                                           int mipLevel) {
+  static const char kNothing = 0;
+  return impl_->Decode(extension, mipLevel, data != nullptr ? data : &kNothing, data != nullptr ? size : 0);
+}
 
 const PictureQuery& PictureDecoder::freshQuery() const { return impl_->fresh; }
 

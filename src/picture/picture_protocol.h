@@ -4,7 +4,11 @@
 //
 //   helper → client, once at start:  ResponseHeader with status kReady and the query
 //                                    values of a freshly created image.
-//   client → helper, per picture:    RequestHeader, then pathLength bytes of the path.
+//   client → helper, per picture:    RequestHeader, then pathLength bytes of the path;
+//                                    for a picture in memory (source kFromBytes) the
+//                                    path is a file-name extension naming the kind of
+//                                    picture (may be empty), followed by dataLength
+//                                    bytes of the picture's file content.
 //   helper → client, per picture:    ResponseHeader, messageLength bytes of text, then
 //                                    pixelBytes bytes of RGBA pixels, top row first.
 #pragma once
@@ -20,6 +24,9 @@ namespace arvenor::picture::protocol {
 constexpr std::uint32_t kRequestMagic = 0x51525041;   // "APRQ"
 constexpr std::uint32_t kResponseMagic = 0x53525041;  // "APRS"
 constexpr std::uint32_t kMaxPathLength = 65536;
+constexpr std::uint64_t kMaxDataLength = std::uint64_t{1} << 30;
+constexpr std::uint32_t kFromFile = 0;
+constexpr std::uint32_t kFromBytes = 1;
 constexpr std::uint32_t kMaxMessageLength = 4096;
 constexpr std::int32_t kReady = 100;
 
@@ -34,7 +41,8 @@ struct RequestHeader {
   std::uint32_t magic = kRequestMagic;
   std::int32_t level = 0;
   std::uint32_t pathLength = 0;
-  std::uint32_t reserved = 0;
+  std::uint32_t source = kFromFile;
+  std::uint64_t dataLength = 0;  // kFromBytes only
 };
 
 struct ResponseHeader {
@@ -51,7 +59,7 @@ struct ResponseHeader {
   std::uint64_t pixelBytes = 0;
 };
 
-static_assert(std::is_trivially_copyable_v<RequestHeader> && sizeof(RequestHeader) == 16);
+static_assert(std::is_trivially_copyable_v<RequestHeader> && sizeof(RequestHeader) == 24);
 static_assert(std::is_trivially_copyable_v<ResponseHeader> && sizeof(ResponseHeader) == 72);
 
 inline void StoreQuery(const PictureQuery& q, ResponseHeader& h) {

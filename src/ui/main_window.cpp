@@ -53,10 +53,21 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
   connect(imageViewer_, &ImageViewer::PictureNotDecoded, this, [this](const QString& name) {
     StatusBar->showMessage("The picture " + name + " could not be decoded", 5000);
   });
+  modelViewer_ = std::make_unique<ModelViewer>(
+      POpenGLViewer, document_.Model(), pictureDecoder_, dialogs_,
+      ModelViewerHost{[this](const QString& text) {
+                        SetStatus(text);
+                        statusText_->repaint();
+                      },
+                      [this] { return document_.WorkFolder(); }});
+  modelViewer_->BindHandlers();
+  const auto showModel = [this](const QString& path) {
+    modelViewer_->LoadModelView(QFile::encodeName(path).toStdString());
+    PModelProperties->FillMaterialList();  // whatever the load's outcome
+  };
   entryPreview_ = new EntryPreview(document_, VST, *imageViewer_,
                                    PreviewSurface{TBViewer, [this] { ShowImagePair(); }, [this] { ShowModelPair(); },
-                                                  [this](const QString& path) { ShowModel(path); },
-                                                  [this] { PModelProperties->ClearPasteAvailable(); }},
+                                                  showModel, [this] { PModelProperties->ClearPasteAvailable(); }},
                                    this);
   BuildMenus();
   BuildToolBar();
@@ -184,10 +195,6 @@ void TFArvenorMain::BuildViews() {
   POpenGLViewer->SetAccumBufferEnabled(false);
   POpenGLViewer->SetWindowFlags(WindowOption(wfDrawToWindow) | WindowOption(wfSupportOpenGL) |
                                 WindowOption(wfGenericAccelerated) | WindowOption(wfDoubleBuffer));
-  // The model view's own handlers come with the model view; until then it clears.
-  POpenGLViewer->OnInit = [](QObject*) {};
-  POpenGLViewer->OnResize = [](QObject*) {};
-  POpenGLViewer->OnDraw = [](QObject*) {};
   PImageViewer = new TImageView(views);
   PImageViewer->setObjectName("PImageViewer");
   viewStack->addWidget(POpenGLViewer);
@@ -333,10 +340,6 @@ void TFArvenorMain::ResetViewsForNewArchive() {
   PModelProperties->ClearPasteAvailable();
 }
 
-void TFArvenorMain::ShowModel(const QString& path) {
-  LoadGMT100File(QFile::encodeName(path).toStdString(), document_.Model(), dialogs_);
-  PModelProperties->FillMaterialList();
-}
 
 void TFArvenorMain::ShowImagePair() {
   viewStack->setCurrentWidget(PImageViewer);

@@ -30,6 +30,7 @@
 #include "viewers/image_properties.h"
 #include "viewers/image_view.h"
 #include "viewers/image_viewer.h"
+#include "viewers/model_viewer.h"
 
 namespace arvenor {
 
@@ -55,6 +56,7 @@ class TFArvenorMain : public TForm {
   DocumentCommands& Commands() { return *documentCommands_; }
   EntryCommands& Entries() { return *entryCommands_; }
   ImageViewer& Images() { return *imageViewer_; }
+  ModelViewer& Models() { return *modelViewer_; }
   RecentFileList& MRUFileList() { return documentCommands_->MRUFileList(); }
   QString StatusText() const { return statusText_->text(); }
   const std::vector<QPixmap>& ILToolBars() const { return ilToolBars_; }
@@ -118,8 +120,6 @@ class TFArvenorMain : public TForm {
   void ResetViewsForNewArchive();
   void ShowImagePair();
   void ShowModelPair();
-  // Loads the model file at `path` into the model view and fills the material panel.
-  void ShowModel(const QString& path);
   void FormDestroy(QObject* Sender);
 
   UserDialogs& dialogs_;
@@ -129,6 +129,7 @@ class TFArvenorMain : public TForm {
   EntryCommands* entryCommands_ = nullptr;
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
+  std::unique_ptr<ModelViewer> modelViewer_;
   EntryPreview* entryPreview_ = nullptr;
   std::vector<QPixmap> ilToolBars_;
   QLabel* statusText_ = nullptr;

@@ -141,6 +141,47 @@ TEST_F(PictureDecoderTest, PicturesComeUprightWhateverTheFileStores) {
   }
 }
 
+TEST_F(PictureDecoderTest, PicturesInMemoryDecodeAsTheirFilesDo) {
+  const RgbaImage quadrants = MakeQuadrants(64, 32, kQuadrantColours);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string extension;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"RGB555.BMP", EncodeBMP(quadrants, 16), "", 8},  // the kind found from the bytes
+      {"RGB555.BMP", EncodeBMP(quadrants, 16), "bmp", 8},
+      {"DXT5.DDS", EncodeDDS(quadrants, DdsFormat::DXT5, 0), "", 0},
+      {"BOTTOM_UP.TGA", EncodeTGA(quadrants, TgaOrigin::BottomLeft, false), "tga", 0},  // TGA has no signature
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " hint '" + c.extension + "'");
+    const DecodedPicture fromFile = decoder.Decode(Fixture(c.name, c.bytes));
+    const DecodedPicture p = decoder.DecodeBytes(c.bytes.data(), c.bytes.size(), c.extension);
+    ExpectQuadrants(p, c.tolerance);
+    EXPECT_EQ(p.ilError, IL_NO_ERROR);
+    EXPECT_EQ(p.query, fromFile.query);
+    EXPECT_EQ(p.mipLevels, fromFile.mipLevels);
+    EXPECT_TRUE(p.rgba == fromFile.rgba);
+  }
+  const std::string dds = EncodeDDS(quadrants, DdsFormat::DXT1, 0);
+  const DecodedPicture level2 = decoder.DecodeBytes(dds.data(), dds.size(), "dds", 2);
+  ASSERT_EQ(level2.status, PictureStatus::Decoded) << level2.message;
+  EXPECT_EQ(level2.width, 16);
+  EXPECT_EQ(level2.height, 8);
+
+  // Bytes that are no picture, nothing at all, and a header promising more than it holds.
+  const std::string text = "just some text, not a picture";
+  EXPECT_EQ(decoder.DecodeBytes(text.data(), text.size()).status, PictureStatus::LoadFailed);
+  EXPECT_EQ(decoder.DecodeBytes(nullptr, 0, "bmp").status, PictureStatus::LoadFailed);
+  std::string damaged = EncodeDDS(quadrants, DdsFormat::DXT1);
+  for (std::size_t at : {12u, 16u}) damaged[at + 1] = 0x20;  // 8192 rows and columns
+  const DecodedPicture refused = decoder.DecodeBytes(damaged.data(), damaged.size(), "dds");
+  EXPECT_EQ(refused.status, PictureStatus::Refused) << refused.message;
+  ExpectQuadrants(decoder.DecodeBytes(dds.data(), dds.size()), 8);
+}
+
 TEST_F(PictureDecoderTest, MipLevelsAreDecodedOneByOne) {
   const std::string path =
       Fixture("MIPS.DDS", EncodeDDS(MakeQuadrants(256, 128, kQuadrantColours), DdsFormat::DXT5, 0));
@@ -251,6 +292,13 @@ TEST_F(PictureDecoderTest, HelperThatCrashesOrHangsIsReplaced) {
 
     ExpectQuadrants(own.Decode(good), 0);
     EXPECT_NE(own.helperId(), before);
+
+    // The same picture in memory.
+    const std::string bytes = std::string(c.marker) + " in memory";
+    const long again = own.helperId();
+    EXPECT_EQ(own.DecodeBytes(bytes.data(), bytes.size(), "dds").status, c.status);
+    EXPECT_FALSE(Running(again));
+    ExpectQuadrants(own.Decode(good), 0);
   }
   ::unsetenv(protocol::kTestFaultsVariable);
 }

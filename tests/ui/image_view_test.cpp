@@ -213,8 +213,9 @@ class ImageViewTest : public QObject {
     // A model: the model view and the material panel in front, the zoom bar off;
     // an animation then brings the image view back as it was.
     Click(*w, "CAR.GMT");
-    QCOMPARE(dialogs_->errors.size(), std::size_t{1});  // the decoder says why it is no model
-    QVERIFY(QString::fromStdString(dialogs_->errors.front()).startsWith("GMT 1.00 decoder error : "));
+    // The model view reports what does not decode, and comes forward all the same.
+    QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+    QVERIFY(dialogs_->errors[0].starts_with(kGMTDecoderErrorPrefix));
     dialogs_->errors.clear();
     QCOMPARE(w->viewStack->currentWidget(), w->POpenGLViewer);
     QCOMPARE(w->propertiesStack->currentWidget(), w->PModelProperties);

@@ -157,6 +157,11 @@ int main(int argc, char** argv) {
   options.facesPerObject = 512;
   options.textures = {"body.dds", "glass.dds", "rim.tga", "chrome.dds"};
   TGMT100 model = GenerateModel(options);
+  // The view looks at the origin from 4 units whatever the model's size: scale the
+  // ring of tori (about 10 units across) to fit it.
+  for (TGMT_ObjectHeader& object : model.Cube.Objects)
+    for (TGMT_Vertex& vertex : object.Vertices)
+      for (float& coordinate : vertex.Position) coordinate *= 0.3f;
   TGMT100_Bitmap env = MakeBitmap("envmap");
   env.Params[0] = 0x800000;
   model.Materials[3].Bitmaps.push_back(env);
