@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Arvenor need,
 # and any further packages named on the command line (the benchmarks and the fuzz
-# runner name theirs). Idempotent: prints nothing and installs nothing when
-# everything is present.
+# runner name theirs), and generates the de_DE.UTF-8 locale that the test suite also
+# runs under (a locale whose decimal separator is a comma). Idempotent: prints nothing
+# and installs nothing when everything is present.
 #   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
@@ -13,10 +14,13 @@ packages=(
   zlib1g-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev
   # GUI, OpenGL and images
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
-  # tests and screenshots
-  libgtest-dev xvfb xauth xdotool x11-utils imagemagick
+  # tests, screenshots, and closing the editor on a virtual display (libx11-dev)
+  libgtest-dev xvfb xauth xdotool x11-utils imagemagick libx11-dev
+  # a second locale for the tests, with a decimal comma
+  locales
   "$@"
 )
+comma_locale=de_DE.UTF-8
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,13 +28,28 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# `locale -a` spells it de_DE.utf8.
+has_comma_locale() {
+  locale -a 2>/dev/null | grep -qixF "${comma_locale/UTF-8/utf8}"
+}
+
+[ ${#missing[@]} -eq 0 ] && has_comma_locale && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
-echo "Installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! has_comma_locale; then
+  echo "Generating the locale $comma_locale" >&2
+  if ! grep -qx "$comma_locale UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$comma_locale UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen >/dev/null
+fi

@@ -177,20 +177,53 @@ QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, in
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The text's line in a row: pixel rows above the baseline (ascent) and from it down
+// (descent). The font's own figures, widened where glyphs reach beyond them: DejaVu
+// Sans's underscore, at some sizes, lies a pixel below the descent the font declares.
+struct TextLine {
+  int ascent;
+  int descent;
+};
+
+TextLine LineFor(const QFontMetrics& metrics) {
+  static const QString reaching = QString::fromUtf8("_gjpqy,;()[]{}|@$Q\u00c0\u00c5\u00c9\u00d6bdfhklt");
+  const QRect ink = metrics.tightBoundingRect(reaching);
+  return {std::max(metrics.ascent(), -ink.top()), std::max(metrics.descent(), ink.bottom() + 1)};
+}
+
+}  // namespace
+
+int EntryListRowHeight(const QFontMetrics& metrics) {
+  const TextLine line = LineFor(metrics);
+  return line.ascent + line.descent + 1 + 1;  // the line, a pixel of padding, the grid line
+}
+
+int EntryListBaseline(const QFontMetrics& metrics) { return LineFor(metrics).ascent; }
+
 void EntryListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   painter->save();
   const bool selected = (option.state & QStyle::State_Selected) && view_->hasFocus();
   painter->fillRect(option.rect, selected ? option.palette.color(QPalette::Active, QPalette::Highlight)
                                           : VSTStripeColour(index.row()));
   painter->setPen(selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black));
+  // The text on a baseline of its own rather than centred, so that the bottom of its
+  // line lands on the row's padding pixel, never under the grid line.
   const QRect textRect = option.rect.adjusted(3, 0, -3, -1);
   const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
   const QString text = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
-  painter->drawText(textRect, static_cast<int>(alignment), text);
+  const int x = (alignment & Qt::AlignRight) ? textRect.right() + 1 - option.fontMetrics.horizontalAdvance(text)
+                                             : textRect.left();
+  painter->drawText(QPoint(x, option.rect.top() + EntryListBaseline(option.fontMetrics)), text);
   painter->setPen(kButtonShadowColour);
   painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
   painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
   painter->restore();
+}
+
+QSize EntryListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return {QStyledItemDelegate::sizeHint(option, index).width(), EntryListRowHeight(option.fontMetrics)};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QMimeData>
@@ -35,6 +36,14 @@ int VSTCompareNodes(const TGTREntry& row1, const TGTREntry& row2, int column);
 // The background of every cell of the row at display position `position`.
 QColor VSTStripeColour(int position);
 
+// The height of a row whose text is drawn with `metrics`: the font's whole line
+// (ascent + descent, widened to the ink of glyphs that reach beyond them), one pixel
+// of padding and the grid line, so that underscores and descenders, at the bottom of
+// the line, stay clear of the grid line. Every column's text is drawn on the baseline
+// EntryListBaseline pixels below the row's top.
+int EntryListRowHeight(const QFontMetrics& metrics);
+int EntryListBaseline(const QFontMetrics& metrics);
+
 // Merge sort of `order` (top-down; the first part has n/2 rows, rounded down).
 // While merging, the row from the first part goes first unless the comparison of
 // it (as row1) with the row from the second part is positive (ascending) or
@@ -65,11 +74,12 @@ class EntryListModel : public QAbstractTableModel {
 };
 
 // Paints a cell: stripe, selection (only while the list has the focus), text and
-// grid lines. No focus rectangle.
+// grid lines. No focus rectangle. Rows are EntryListRowHeight high.
 class EntryListDelegate : public QStyledItemDelegate {
  public:
   EntryListDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   QTreeView* view_;

@@ -85,14 +85,16 @@ TEST_F(GtrTableTest, HeaderFailuresCarryTheErrorNumber) {
   WriteFile(dir / "empty.gtr", "");
   EXPECT_FALSE(ReadArchiveTable(table, dir / "empty.gtr", messages));
   EXPECT_EQ(messages.errors, (std::vector<std::string>{prefix + "100)", prefix + "100)"}));
+}
 
-  if (!test::RunningAsRoot()) {
-    messages.errors.clear();
-    WriteFile(dir / "locked.gtr", BuildArchive({}));
-    std::filesystem::permissions(dir / "locked.gtr", std::filesystem::perms::none);
-    EXPECT_FALSE(ReadArchiveTable(table, dir / "locked.gtr", messages));
-    EXPECT_EQ(messages.errors, std::vector<std::string>{prefix + std::to_string(EACCES) + ")"});
-  }
+TEST_F(GtrTableTest, UnreadableFileCarriesTheErrorNumber) {
+  if (test::RunningAsRoot()) GTEST_SKIP() << "permissions are not enforced for root";
+  const std::string prefix =
+      "Unable to open file to read header. This is probably not a valid GMOTOR 1.00 Arvenor file. (Error #";
+  WriteFile(dir / "locked.gtr", BuildArchive({}));
+  std::filesystem::permissions(dir / "locked.gtr", std::filesystem::perms::none);
+  EXPECT_FALSE(ReadArchiveTable(table, dir / "locked.gtr", messages));
+  EXPECT_EQ(messages.errors, std::vector<std::string>{prefix + std::to_string(EACCES) + ")"});
 }
 
 TEST_F(GtrTableTest, MissingFileOrFolderFailsSilently) {

@@ -58,18 +58,25 @@ TEST(WorkFolderLease, PrivateFolderHeldByOneInstanceAtATime) {
   EXPECT_FALSE(fs::exists(temp / "$GTR$"));
 }
 
-TEST(WorkFolderLease, RefusesAFolderThatIsASymlinkOrSomeoneElses) {
+TEST(WorkFolderLease, RefusesAFolderThatIsASymlink) {
   test::TestFolder temp, elsewhere;
   fs::create_directory_symlink(WithoutDelimiter(elsewhere.path()), temp / "$GTR$");
-  if (test::RunningAsRoot()) {
-    fs::create_directory(temp / "$GTR$-2");
-    ASSERT_EQ(::chown((temp / "$GTR$-2").c_str(), 65534, 65534), 0);
-  }
   std::string error;
   auto lease = WorkFolderLease::Acquire(temp.path(), error);
   ASSERT_TRUE(lease) << error;
-  EXPECT_EQ(lease->path(), temp.path() + (test::RunningAsRoot() ? "$GTR$-3/" : "$GTR$-2/"));
+  EXPECT_EQ(lease->path(), temp.path() + "$GTR$-2/");
   EXPECT_TRUE(fs::is_symlink(temp / "$GTR$"));
+}
+
+TEST(WorkFolderLease, RefusesSomeoneElsesFolder) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "giving a folder to another user needs root";
+  test::TestFolder temp;
+  fs::create_directory(temp / "$GTR$");
+  ASSERT_EQ(::chown((temp / "$GTR$").c_str(), 65534, 65534), 0);
+  std::string error;
+  auto lease = WorkFolderLease::Acquire(temp.path(), error);
+  ASSERT_TRUE(lease) << error;
+  EXPECT_EQ(lease->path(), temp.path() + "$GTR$-2/");
 }
 
 TEST(WorkFolderLease, CreatesMissingParents) {

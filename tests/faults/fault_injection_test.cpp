@@ -1,11 +1,14 @@
 // Operations that write, failing half-way: each must end with a clear message (or
 // the silent failure the operation promises) and leave the user's files as they were.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropRoot = 98;
 
 struct Restrictions {
   bool unprivileged = false;          // drop root, so that file permissions apply
@@ -46,7 +50,9 @@ ChildResult RunRestricted(const Restrictions& restrictions, const std::function<
     std::string output;
     int status = 99;
     if (restrictions.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(98);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(kCannotDropRoot);
+      }
     }
     if (restrictions.fileSizeLimit >= 0) {
       std::signal(SIGXFSZ, SIG_IGN);
@@ -73,6 +79,60 @@ ChildResult RunRestricted(const Restrictions& restrictions, const std::function<
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// A folder of the run's own under /dev/shm or /tmp, searchable by every user, that
+// holds the test folders: TMPDIR may be a private folder (mode 0700, as libpam-tmpdir
+// makes it) that the unprivileged child cannot enter. Removed with everything in it.
+// Where neither is a world-writable sticky folder it falls back to TMPDIR, and the
+// tests that need the child to reach their files skip (see Unreachable).
+class SharedRoot {
+ public:
+  SharedRoot() {
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      struct stat st {};
+      const mode_t shared = S_IWOTH | S_IXOTH | S_ISVTX;
+      if (::stat(base, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & shared) != shared) continue;
+      std::string pattern = std::string(base) + "/arvenor-faults-XXXXXX";
+      if (::mkdtemp(pattern.data()) == nullptr) continue;
+      path_ = pattern;
+      fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+      return;
+    }
+    path_ = fs::temp_directory_path().string();
+    owned_ = false;
+  }
+  ~SharedRoot() {
+    std::error_code ec;
+    if (owned_) fs::remove_all(path_, ec);  // the test folders inside are gone already
+  }
+  SharedRoot(const SharedRoot&) = delete;
+  SharedRoot& operator=(const SharedRoot&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool owned_ = true;
+};
+
+// Why the child, once unprivileged, cannot do what a test needs of `paths` (each with
+// the access(2) modes it needs), or an empty string when it can: run first, so that the
+// operation under test can only fail for the reason the test is about.
+std::string Unreachable(const std::vector<std::pair<std::string, int>>& paths) {
+  const ChildResult r = RunRestricted({.unprivileged = true}, [&](std::string& out) {
+    for (const auto& [path, mode] : paths) {
+      if (::access(path.c_str(), mode) != 0) {
+        out = path + " (" + std::strerror(errno) + ")";
+        return 1;
+      }
+    }
+    return 0;
+  });
+  if (r.status == 0) return {};
+  if (r.status == kCannotDropRoot) return "the child cannot become uid " + std::to_string(kNobody);
+  return "the child, as uid " + std::to_string(::geteuid() == 0 ? kNobody : ::geteuid()) +
+         ", cannot reach the test's files: " + r.output;
+}
+
 // Hands a folder and everything in it to the unprivileged user the child becomes.
 void GiveAway(const std::string& path) {
   if (::geteuid() != 0) return;
@@ -80,6 +140,10 @@ void GiveAway(const std::string& path) {
   for (const auto& item : fs::recursive_directory_iterator(path)) {
     (void)!::chown(item.path().c_str(), kNobody, kNobody);
   }
+}
+
+void LetEveryoneRead(const std::string& file) {
+  fs::permissions(file, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
 }
 
 class Host : public WorkerHost {
@@ -92,9 +156,14 @@ class Host : public WorkerHost {
   std::string errors;
 };
 
+constexpr int kRead = R_OK;
+constexpr int kSearch = X_OK;
+constexpr int kWrite = W_OK;
+
 class FaultTest : public ::testing::Test {
  protected:
-  test::TestFolder in, dir;
+  SharedRoot root;
+  test::TestFolder in{root.path()}, dir{root.path()};
   std::string archive = dir / "old.gtr";
   const std::string oldBytes = test::BuildArchive({{.name = "KEEP.TGA", .content = "the user's archive"}});
 };
@@ -121,6 +190,11 @@ TEST_F(FaultTest, PackIntoAReadOnlyFolderKeepsTheOldArchive) {
   test::WriteFile(archive, oldBytes);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  LetEveryoneRead(in / "a.tga");
+  LetEveryoneRead(archive);
+  const std::string why = Unreachable(
+      {{in.path(), kRead | kSearch}, {in / "a.tga", kRead}, {dir.path(), kRead | kSearch}, {archive, kRead}});
+  if (!why.empty()) GTEST_SKIP() << why;
   const ChildResult r = RunRestricted({.unprivileged = true}, [&](std::string& out) {
     ArchiveTable table;
     Host host;
@@ -136,11 +210,13 @@ TEST_F(FaultTest, PackIntoAReadOnlyFolderKeepsTheOldArchive) {
 }
 
 TEST_F(FaultTest, ImportOfAnUnreadableFileChangesNothing) {
-  test::TestFolder work;
+  test::TestFolder work{root.path()};
   test::WriteFile(work / "TEX.DDS", "packed");
   GiveAway(work.path());
   test::WriteFile(in / "tex.dds", "new");
   fs::permissions(in / "tex.dds", fs::perms::none);
+  const std::string why = Unreachable({{in.path(), kSearch}, {work.path(), kRead | kSearch | kWrite}});
+  if (!why.empty()) GTEST_SKIP() << why;
   const ChildResult r = RunRestricted({.unprivileged = true}, [&](std::string& out) {
     ArchiveTable table;
     table.GTREntries.resize(1);
@@ -161,7 +237,7 @@ TEST_F(FaultTest, ImportOfAnUnreadableFileChangesNothing) {
 }
 
 TEST_F(FaultTest, ImportOntoAFullDiskLeavesNoCutFile) {
-  test::TestFolder work;
+  test::TestFolder work{root.path()};
   test::WriteFile(work / "BIG.DDS", "packed");
   test::WriteFile(in / "big.dds", test::PseudoRandomBytes(300000, 99));
   const ChildResult r = RunRestricted({.fileSizeLimit = 64 * 1024}, [&](std::string&) {
@@ -175,12 +251,16 @@ TEST_F(FaultTest, ImportOntoAFullDiskLeavesNoCutFile) {
 }
 
 TEST_F(FaultTest, WorkFolderMadeReadOnlyUnderTheProgram) {
-  test::TestFolder work;
+  test::TestFolder work{root.path()};
   test::WriteFile(work / "EARLIER.TGA", "unpacked before");
   GiveAway(work.path());
   GiveAway(in.path());
   test::WriteFile(archive, oldBytes);
   fs::permissions(work.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  LetEveryoneRead(archive);
+  const std::string why =
+      Unreachable({{work.path(), kRead | kSearch}, {in.path(), kRead | kSearch | kWrite}, {archive, kRead}});
+  if (!why.empty()) GTEST_SKIP() << why;
   const ChildResult r = RunRestricted({.unprivileged = true}, [&](std::string& out) {
     ArchiveTable table;
     Host host;
@@ -206,6 +286,8 @@ TEST_F(FaultTest, MaterialWriteBackToAFileThatCannotBeOpenedFailsSilently) {
   WriteGMT100File(model, GenerateModel(options));
   const std::string before = test::ReadFile(model);
   fs::permissions(model, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string why = Unreachable({{dir.path(), kSearch}, {model, kRead}});
+  if (!why.empty()) GTEST_SKIP() << why;
   const ChildResult r = RunRestricted({.unprivileged = true}, [&](std::string& out) {
     LoadedGMTModel loaded;
     test::RecordingMessages messages;

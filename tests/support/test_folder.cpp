@@ -13,19 +13,27 @@ namespace arvenor::test {
 
 namespace fs = std::filesystem;
 
-TestFolder::TestFolder() {
+namespace {
+
+// A new folder named after the running test inside `parent`; no folder shared
+// between runs or users, so a TMPDIR or /tmp used by others never gets in the way.
+std::string MakeFolder(const fs::path& parent) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string stem = info ? std::string(info->test_suite_name()) + "." + info->name() : "arvenor";
+  std::string stem = info ? std::string(info->test_suite_name()) + "." + info->name() : "folder";
   std::replace(stem.begin(), stem.end(), '/', '_');
-  fs::path base = fs::temp_directory_path() / "arvenor-tests";
-  fs::create_directories(base);
   for (int i = 0;; ++i) {
-    fs::path candidate = base / (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(i));
-    if (fs::create_directory(candidate)) {
-      path_ = candidate.string() + "/";
-      break;
-    }
+    fs::path candidate = parent / ("arvenor-test-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+    if (fs::create_directory(candidate)) return candidate.string() + "/";
   }
+}
+
+}  // namespace
+
+TestFolder::TestFolder() : path_(MakeFolder(fs::temp_directory_path())) {}
+
+TestFolder::TestFolder(const std::string& parent) : path_(MakeFolder(parent)) {
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
 }
 
 TestFolder::~TestFolder() {

@@ -11,7 +11,11 @@ namespace arvenor::test {
 // A fresh empty folder, removed with everything in it (permissions restored first).
 class TestFolder {
  public:
+  // In the temporary folder (TMPDIR), with the permissions the umask gives.
   TestFolder();
+  // Inside `parent`, searchable and readable by every user (0755), for tests whose
+  // child process runs as another user.
+  explicit TestFolder(const std::string& parent);
   ~TestFolder();
   TestFolder(const TestFolder&) = delete;
   TestFolder& operator=(const TestFolder&) = delete;

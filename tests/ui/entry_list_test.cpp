@@ -1,5 +1,7 @@
 // The entry list: cell texts, row comparison, the merge sort's tie-breaks, header
-// clicks, stripes and selection across sorts.
+// clicks, stripes, selection across sorts and rows tall enough for their text.
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLocale>
@@ -21,6 +23,13 @@ TGTREntry Row(const char* name, std::int32_t uncompressed, std::int32_t compress
   e.TypeCode = type;
   e.Index = index;
   return e;
+}
+
+// The font the main window gives its controls: the application's face at 8 points.
+QFont DesignFont(int pointSize = 8) {
+  QFont font = QApplication::font();
+  font.setPointSize(pointSize);
+  return font;
 }
 
 QStringList Names(const EntryListModel& model) {
@@ -203,6 +212,95 @@ class EntryListTest : public QObject {
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(!list.isSortingEnabled());
+  }
+
+  // Underscores and descenders sit at the very bottom of a font's line: rows shorter
+  // than the line plus the grid line hide them (issue 10).
+  void rowsHoldTheWholeLineAboveTheGridLine_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("8 pt, as in the main window") << 8;
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("11 pt") << 11;
+    QTest::newRow("14 pt") << 14;
+  }
+  void rowsHoldTheWholeLineAboveTheGridLine() {
+    QFETCH(int, pointSize);
+    TEntryList list;
+    list.setFont(DesignFont(pointSize));
+    // The columns of the narrowest main window (720 pixels).
+    list.resize(720, 200);
+    list.SetColumnWidths(720);
+    list.FillEntryList({Row("A_g_j.TGA", 123456, 65432, kTypeGMT), Row("B_TWO.DDS", 10, 3, 0x2000)});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QFontMetrics metrics(list.font());
+    const int height = EntryListRowHeight(metrics);
+    const int baseline = EntryListBaseline(metrics);
+    // At least the font's line, a pixel of padding and the grid line.
+    QVERIFY(height >= metrics.ascent() + metrics.descent() + 1 + 1);
+    QVERIFY(baseline >= metrics.ascent());
+    QVERIFY(height - baseline >= metrics.descent() + 1 + 1);
+    for (int position = 0; position < 2; ++position) {
+      for (int column = kColumnName; column <= kColumnCompression; ++column) {
+        const QModelIndex index = list.Model()->index(position, column);
+        const QRect cell = list.visualRect(index);
+        QCOMPARE(cell.height(), height);
+        // Every column's text whole: its ink, on the row's baseline, lies between the
+        // row's top and the padding pixel above the grid line; in the main window's
+        // font it is not cut short either.
+        const QString text = index.data().toString();
+        const QRect ink = metrics.tightBoundingRect(text);
+        QVERIFY2(baseline + ink.top() >= 0, qPrintable(text));
+        QVERIFY2(baseline + ink.bottom() < height - 2, qPrintable(text));
+        if (pointSize == 8) {
+          QVERIFY2(metrics.horizontalAdvance(text) <= cell.width() - 6, qPrintable(text + " is cut"));
+        }
+      }
+    }
+    const QRect underscore = metrics.tightBoundingRect("_");
+    QVERIFY(baseline + underscore.bottom() < height - 2);
+    // The header keeps the height Part 5.3 gives it, whatever the rows' font.
+    QCOMPARE(list.header()->height(), 18);
+  }
+
+  // The pixels of a grab: under each underscore of "A_g_j.TGA" a pixel row of the
+  // text's colour runs across the glyph, inside the row and above its grid line.
+  void underscoresAreDrawnAboveTheGridLine_data() { rowsHoldTheWholeLineAboveTheGridLine_data(); }
+  void underscoresAreDrawnAboveTheGridLine() {
+    QFETCH(int, pointSize);
+    TEntryList list;
+    list.setFont(DesignFont(pointSize));
+    list.resize(744, 200);
+    list.SetColumnWidths(744);
+    const QString name = "A_g_j.TGA";
+    // Position 3: a white row that is not the current row.
+    std::vector<TGTREntry> rows(5, Row("FILLER.TGA", 1, 1, kTypeTGA));
+    rows[3] = Row(name.toLatin1().constData(), 1, 1, kTypeTGA);
+    list.FillEntryList(rows);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QImage picture = list.viewport()->grab().toImage();
+    const QRect cell = list.visualRect(list.Model()->index(3, kColumnName));
+    const int gridLine = cell.bottom();
+    const QFontMetrics metrics(list.font());
+    const auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 96; };
+    for (qsizetype at = name.indexOf('_'); at >= 0; at = name.indexOf('_', at + 1)) {
+      // The middle half of the underscore's advance, clear of its neighbours' ink.
+      const int from = cell.left() + 3 + metrics.horizontalAdvance(name.left(at));
+      const int to = cell.left() + 3 + metrics.horizontalAdvance(name.left(at + 1));
+      const int left = from + (to - from) / 4, right = to - (to - from) / 4;
+      QVERIFY(right > left);
+      int bar = -1;
+      for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        bool across = true;
+        for (int x = left; x < right && across; ++x) across = dark(x, y);
+        if (across) bar = y;
+      }
+      QVERIFY2(bar >= 0, qPrintable(QString("the underscore at %1 is not drawn").arg(at)));
+      QVERIFY2(bar < gridLine, qPrintable(QString("the underscore at %1 lies on the grid line").arg(at)));
+    }
+    // The grid line itself is whole under the row.
+    for (int x = cell.left(); x < cell.right(); ++x) QCOMPARE(picture.pixelColor(x, gridLine), kButtonShadowColour);
   }
 
   void selectionFollowsRowsThroughSort() {

@@ -1,6 +1,7 @@
 // Makes the demo archive that the run script opens: a GMT model of four materials
 // with its DDS textures (DXT1 and DXT5, all mip levels), a TGA, a BMP, a JPG and an
-// ANM entry, packed by the pack worker.
+// ANM entry, packed by the pack worker. Some names hold underscores, as game files'
+// names do, so that the entry list shows them.
 //   make_demo_archive OUT.gtr
 #include <QBuffer>
 #include <QGuiApplication>
@@ -173,10 +174,10 @@ int main(int argc, char** argv) {
   ok = ok && Write(at("GLASS.DDS"), EncodeDDS(Glass(64), DxtFormat::DXT5));
   ok = ok && Write(at("RIM.DDS"), EncodeDDS(Checker(64, QColor(30, 30, 30), QColor(90, 90, 90), ""), DxtFormat::DXT1));
   ok = ok && Write(at("CHROME.DDS"), EncodeDDS(Chrome(64), DxtFormat::DXT1));
-  ok = ok && Write(at("SKY.TGA"), EncodeTGA(Sky(128, 64)));
-  ok = ok && Write(at("LOGO.BMP"), EncodeBMP(Logo(160, 60)));
+  ok = ok && Write(at("BG_SKY.TGA"), EncodeTGA(Sky(128, 64)));
+  ok = ok && Write(at("ARVENOR_LOGO.BMP"), EncodeBMP(Logo(160, 60)));
   ok = ok && Write(at("PHOTO.JPG"), Jpeg(Photo(200, 120)));
-  ok = ok && Write(at("WAVE.ANM"), Animation());
+  ok = ok && Write(at("FLAG_WAVE.ANM"), Animation());
   if (!ok) {
     std::fprintf(stderr, "cannot write the demo files\n");
     return 1;
