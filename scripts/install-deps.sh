@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
   # tests and screenshots
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick
+  # the desktop association: MIME and desktop databases, their checks, gio
+  shared-mime-info desktop-file-utils libglib2.0-bin
   "$@"
 )
 
