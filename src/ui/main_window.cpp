@@ -46,6 +46,10 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
       DocumentSurface{VST, [this](const QString& text) { SetStatus(text); }, [this] { ResetViewsForNewArchive(); },
                       [this] { VSTClick(); }},
       this);
+  bulkCommands_ = new BulkCommands(dialogs_, *runner_, BulkSurface{[this](const QString& text) { SetStatus(text); }},
+                                   this);
+  ShellExt = new TShellExt(this);
+  ApplyMainWindowSettings(*ShellExt);
   connect(&document_, &ArchiveDocument::Changed, this, &TFArvenorMain::ShowDocumentState);
   imageViewer_ = new ImageViewer(ImageViewerControls{PImageViewer, PImageProperties, TBZoomIn, TBZoomOut, TBZoomReset},
                                  pictureDecoder_, dialogs_, this);
@@ -69,6 +73,7 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
+  FArvenorAbout = new TFArvenorAbout(this);
 }
 
 TFArvenorMain::~TFArvenorMain() { DoDestroy(); }
@@ -89,18 +94,19 @@ void TFArvenorMain::BuildMenus() {
 
   Options1 = menuBar()->addMenu("Options");
   Options1->setObjectName("Options1");
-  GTR2Files1 = Options1->addAction("GTR2Files ...");
-  GTR2Files1->setObjectName("GTR2Files1");
-  Files2GTR1 = Options1->addAction("Files2GTR ...");
-  Files2GTR1->setObjectName("Files2GTR1");
+  GTR2Files1 = bulkCommands_->GTR2Files1;
+  Files2GTR1 = bulkCommands_->Files2GTR1;
+  Options1->addActions({GTR2Files1, Files2GTR1});
   Options1->addSeparator();
   RegisterGTRtoArvenor1 = Options1->addAction("Register .GTR to Arvenor");
   RegisterGTRtoArvenor1->setObjectName("RegisterGTRtoArvenor1");
+  connect(RegisterGTRtoArvenor1, &QAction::triggered, this, &TFArvenorMain::RegisterGTRtoArvenor1Click);
 
   Help1 = menuBar()->addMenu("Help");
   Help1->setObjectName("Help1");
   About1 = Help1->addAction("About");
   About1->setObjectName("About1");
+  connect(About1, &QAction::triggered, this, &TFArvenorMain::About1Click);
 }
 
 void TFArvenorMain::LoadToolBarImages() {
@@ -155,6 +161,7 @@ void TFArvenorMain::BuildToolBar() {
   connect(TBFileOpen, &QToolButton::clicked, this, &TFArvenorMain::OpenGTRFile1Click);
   connect(TBFileSave, &QToolButton::clicked, this, &TFArvenorMain::SaveGTRFile1Click);
   connect(TBFileSaveAs, &QToolButton::clicked, this, &TFArvenorMain::SaveGTRFileAs1Click);
+  connect(TBAbout, &QToolButton::clicked, this, &TFArvenorMain::About1Click);
 }
 
 void TFArvenorMain::BuildViews() {
@@ -276,6 +283,10 @@ void TFArvenorMain::BuildBottom() {
 void TFArvenorMain::FormCreate(const QStringList& arguments) { documentCommands_->Start(arguments); }
 
 void TFArvenorMain::FormDestroy(QObject*) { documentCommands_->Finish(); }
+
+void TFArvenorMain::RegisterGTRtoArvenor1Click() {
+  if (ShellExt->RegisterExtension()) dialogs_.ShowInformation(kRegisteredText);
+}
 
 void TFArvenorMain::FormResize() { VST->SetColumnWidths(VST->width()); }
 

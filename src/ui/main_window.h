@@ -16,12 +16,15 @@
 #include <memory>
 #include <vector>
 
+#include "ui/about_box.h"
 #include "ui/archive_document.h"
+#include "ui/bulk_commands.h"
 #include "ui/document_commands.h"
 #include "ui/entry_list.h"
 #include "ui/entry_preview.h"
 #include "ui/form.h"
 #include "ui/material_panel.h"
+#include "ui/shell_ext.h"
 #include "ui/user_dialogs.h"
 #include "ui/worker_runner.h"
 #include "viewers/gl_window.h"
@@ -64,6 +67,10 @@ class TFArvenorMain : public TForm {
   void SaveGTRFileAs1Click() { documentCommands_->SaveGTRFileAs1Click(); }
   void MRUFileListMRUItemClick(const QString& path) { documentCommands_->MRUFileListMRUItemClick(path); }
   void Exit1Click() { close(); }
+  void GTR2Files1Click() { bulkCommands_->GTR2Files1Click(); }
+  void Files2GTR1Click() { bulkCommands_->Files2GTR1Click(); }
+  void RegisterGTRtoArvenor1Click();
+  void About1Click() { FArvenorAbout->exec(); }
   void FormResize();
   void ShowAppHint(const QString& hint);
   // Shows the focused entry (the preview dispatch).
@@ -92,6 +99,9 @@ class TFArvenorMain : public TForm {
   TEntryList* VST;
   QStatusBar* StatusBar;
   QProgressBar* ProgressBar;
+  TShellExt* ShellExt;
+  // The about box, made with the window and hidden until asked for.
+  TFArvenorAbout* FArvenorAbout;
 
  protected:
   bool event(QEvent* event) override;
@@ -121,6 +131,7 @@ class TFArvenorMain : public TForm {
   ArchiveDocument document_;
   std::unique_ptr<WorkerRunner> runner_;
   DocumentCommands* documentCommands_ = nullptr;
+  BulkCommands* bulkCommands_ = nullptr;
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
   EntryPreview* entryPreview_ = nullptr;
