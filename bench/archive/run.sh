@@ -47,7 +47,7 @@ fi
 log "building gtrtool and the zlib loops in $build"
 cmake --build "$build" --target gtrtool zlib_pack_loop zlib_unpack_loop -j2 >"$out/build.log" 2>&1 ||
   { tail -n 30 "$out/build.log" >&2; log "build failed (log: $out/build.log)"; exit 1; }
-gtrtool=$build/src/cli/gtrtool
+gtrtool=$build/bin/gtrtool
 pack_loop=$build/bench/archive/zlib_pack_loop
 unpack_loop=$build/bench/archive/zlib_unpack_loop
 

@@ -14,4 +14,4 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$repo" -B "$build" -G Ninja -DARVENOR_WERROR=ON >/dev/null
 fi
 cmake --build "$build" --target gtrtool gui_open_bench -j2 >/dev/null
-"$repo/tests/ui/run_with_display.sh" "$build/bench/gui/gui_open_bench" "$build/src/cli/gtrtool" "${1:-20000}"
+"$repo/tests/ui/run_with_display.sh" "$build/bench/gui/gui_open_bench" "$build/bin/gtrtool" "${1:-20000}"
