@@ -18,6 +18,8 @@ packages=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick libx11-dev
   # a second locale for the tests, with a decimal comma
   locales
+  # the desktop association: MIME and desktop databases, their checks, gio
+  shared-mime-info desktop-file-utils libglib2.0-bin
   "$@"
 )
 comma_locale=de_DE.UTF-8

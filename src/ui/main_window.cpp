@@ -46,6 +46,10 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
       DocumentSurface{VST, [this](const QString& text) { SetStatus(text); }, [this] { ResetViewsForNewArchive(); },
                       [this] { VSTClick(); }},
       this);
+  bulkCommands_ = new BulkCommands(dialogs_, *runner_, BulkSurface{[this](const QString& text) { SetStatus(text); }},
+                                   this);
+  ShellExt = new TShellExt(this);
+  ApplyMainWindowSettings(*ShellExt);
   connect(&document_, &ArchiveDocument::Changed, this, &TFArvenorMain::ShowDocumentState);
   entryCommands_ = new EntryCommands(document_, dialogs_, VST, this);
   imageViewer_ = new ImageViewer(ImageViewerControls{PImageViewer, PImageProperties, TBZoomIn, TBZoomOut, TBZoomReset},
@@ -81,6 +85,7 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
+  FArvenorAbout = new TFArvenorAbout(this);
 }
 
 TFArvenorMain::~TFArvenorMain() { DoDestroy(); }
@@ -101,18 +106,19 @@ void TFArvenorMain::BuildMenus() {
 
   Options1 = menuBar()->addMenu("Options");
   Options1->setObjectName("Options1");
-  GTR2Files1 = Options1->addAction("GTR2Files ...");
-  GTR2Files1->setObjectName("GTR2Files1");
-  Files2GTR1 = Options1->addAction("Files2GTR ...");
-  Files2GTR1->setObjectName("Files2GTR1");
+  GTR2Files1 = bulkCommands_->GTR2Files1;
+  Files2GTR1 = bulkCommands_->Files2GTR1;
+  Options1->addActions({GTR2Files1, Files2GTR1});
   Options1->addSeparator();
   RegisterGTRtoArvenor1 = Options1->addAction("Register .GTR to Arvenor");
   RegisterGTRtoArvenor1->setObjectName("RegisterGTRtoArvenor1");
+  connect(RegisterGTRtoArvenor1, &QAction::triggered, this, &TFArvenorMain::RegisterGTRtoArvenor1Click);
 
   Help1 = menuBar()->addMenu("Help");
   Help1->setObjectName("Help1");
   About1 = Help1->addAction("About");
   About1->setObjectName("About1");
+  connect(About1, &QAction::triggered, this, &TFArvenorMain::About1Click);
 }
 
 void TFArvenorMain::LoadToolBarImages() {
@@ -170,6 +176,7 @@ void TFArvenorMain::BuildToolBar() {
   connect(TBFileImport, &QToolButton::clicked, this, &TFArvenorMain::TBFileImportClick);
   connect(TBFileExport, &QToolButton::clicked, this, &TFArvenorMain::TBFileExportClick);
   connect(TBFileRemove, &QToolButton::clicked, this, &TFArvenorMain::TBFileRemoveClick);
+  connect(TBAbout, &QToolButton::clicked, this, &TFArvenorMain::About1Click);
 }
 
 void TFArvenorMain::BuildViews() {
@@ -287,6 +294,10 @@ void TFArvenorMain::BuildBottom() {
 void TFArvenorMain::FormCreate(const QStringList& arguments) { documentCommands_->Start(arguments); }
 
 void TFArvenorMain::FormDestroy(QObject*) { documentCommands_->Finish(); }
+
+void TFArvenorMain::RegisterGTRtoArvenor1Click() {
+  if (ShellExt->RegisterExtension()) dialogs_.ShowInformation(kRegisteredText);
+}
 
 void TFArvenorMain::FormResize() { VST->SetColumnWidths(VST->width()); }
 

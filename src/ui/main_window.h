@@ -16,13 +16,16 @@
 #include <memory>
 #include <vector>
 
+#include "ui/about_box.h"
 #include "ui/archive_document.h"
+#include "ui/bulk_commands.h"
 #include "ui/document_commands.h"
 #include "ui/entry_commands.h"
 #include "ui/entry_list.h"
 #include "ui/entry_preview.h"
 #include "ui/form.h"
 #include "ui/material_panel.h"
+#include "ui/shell_ext.h"
 #include "ui/user_dialogs.h"
 #include "ui/worker_runner.h"
 #include "viewers/gl_window.h"
@@ -71,6 +74,10 @@ class TFArvenorMain : public TForm {
   void TBFileImportClick() { entryCommands_->TBFileImportClick(); }
   void TBFileExportClick() { entryCommands_->TBFileExportClick(); }
   void TBFileRemoveClick() { entryCommands_->TBFileRemoveClick(); }
+  void GTR2Files1Click() { bulkCommands_->GTR2Files1Click(); }
+  void Files2GTR1Click() { bulkCommands_->Files2GTR1Click(); }
+  void RegisterGTRtoArvenor1Click();
+  void About1Click() { FArvenorAbout->exec(); }
   void FormResize();
   void ShowAppHint(const QString& hint);
   // Shows the focused entry (the preview dispatch).
@@ -99,6 +106,9 @@ class TFArvenorMain : public TForm {
   TEntryList* VST;
   QStatusBar* StatusBar;
   QProgressBar* ProgressBar;
+  TShellExt* ShellExt;
+  // The about box, made with the window and hidden until asked for.
+  TFArvenorAbout* FArvenorAbout;
 
  protected:
   bool event(QEvent* event) override;
@@ -127,6 +137,7 @@ class TFArvenorMain : public TForm {
   std::unique_ptr<WorkerRunner> runner_;
   DocumentCommands* documentCommands_ = nullptr;
   EntryCommands* entryCommands_ = nullptr;
+  BulkCommands* bulkCommands_ = nullptr;
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
   std::unique_ptr<ModelViewer> modelViewer_;

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "ui/user_dialogs.h"
 
@@ -81,6 +82,11 @@ std::optional<QString> QtDialogs::ChooseFolder(const QString& title) {
   dialog.setWindowTitle(title);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  // Centred on the screen rather than on the window.
+  dialog.adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
 }
