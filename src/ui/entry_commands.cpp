@@ -74,14 +74,6 @@ void EntryCommands::UpdateActions() {
   RemoveAFile1->setEnabled(document_.Controls().entryButtons);
 }
 
-std::vector<TGTREntry> EntryCommands::ListedRows() const {
-  std::vector<TGTREntry> rows;
-  const int count = list_->Model()->rowCount();
-  rows.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) rows.push_back(list_->Model()->Row(i));
-  return rows;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Import
 
@@ -180,11 +172,16 @@ QMimeData* EntryCommands::DragOutData() {
 void EntryCommands::TBFileRemoveClick() {
   const std::vector<int> selected = list_->SelectedPositions();
   if (selected.empty()) return;
-  const std::vector<std::size_t> positions(selected.begin(), selected.end());
+  // Only the rows shown are selected; same-name entries are told apart among all the
+  // rows in the list, hidden by the filter or not.
+  EntryListModel& model = *list_->Model();
+  std::vector<std::size_t> positions;
+  positions.reserve(selected.size());
+  for (const int position : selected) positions.push_back(static_cast<std::size_t>(model.SourceRow(position)));
   std::vector<std::size_t> removed =
-      RemoveListedEntries(document_.Archive(), document_.WorkFolder(), ListedRows(), positions);
+      RemoveListedEntries(document_.Archive(), document_.WorkFolder(), model.AllRows(), positions);
   std::sort(removed.rbegin(), removed.rend());
-  for (const std::size_t position : removed) list_->Model()->RemoveRow(static_cast<int>(position));
+  for (const std::size_t source : removed) model.RemoveSourceRow(static_cast<int>(source));
   document_.EntriesRemoved();
 }
 

@@ -57,7 +57,6 @@ class EntryCommands : public QObject {
 
  private:
   void UpdateActions();
-  std::vector<TGTREntry> ListedRows() const;
 
   ArchiveDocument& document_;
   UserDialogs& dialogs_;

@@ -36,7 +36,58 @@ void MergeSortRange(std::vector<int>& order, std::vector<int>& scratch, std::siz
             order.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
+// `text` matches `pattern`, where * stands for any run of characters and ? for any
+// one; ASCII letters match whatever their case.
+bool WildcardMatch(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || UpperCaseAsciiByte(pattern[p]) == UpperCaseAsciiByte(text[t]))) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(text.substr(i, part.size()), part)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+EntryFilter::EntryFilter(const QString& text) {
+  const QString trimmed = text.trimmed();
+  text_ = trimmed.toLocal8Bit().toStdString();
+  wildcard_ = text_.find_first_of("*?") != std::string::npos;
+  for (const QString& word : trimmed.split(' ', Qt::SkipEmptyParts)) words_.push_back(word.toLocal8Bit().toStdString());
+}
+
+bool EntryFilter::Matches(const TGTREntry& row) const {
+  if (text_.empty()) return true;
+  const std::string_view name = row.Name.view();
+  if (wildcard_ ? WildcardMatch(text_, name) : ContainsIgnoringAsciiCase(name, text_)) return true;
+  auto cached = typeNames_.find(row.TypeCode);
+  if (cached == typeNames_.end()) cached = typeNames_.emplace(row.TypeCode, EntryTypeName(row.TypeCode)).first;
+  for (const std::string& word : words_) {
+    if (!ContainsIgnoringAsciiCase(cached->second, word)) return false;
+  }
+  return !words_.empty();
+}
+
+bool EntryMatchesFilter(const TGTREntry& row, const QString& filter) { return EntryFilter(filter).Matches(row); }
 
 QString VSTGetText(const TGTREntry& row, int column) {
   switch (column) {
@@ -100,20 +151,56 @@ void MergeSortRows(std::vector<int>& order, const std::function<int(int, int)>& 
 void EntryListModel::FillEntryList(const std::vector<TGTREntry>& entries) {
   beginResetModel();
   rows_ = entries;
+  ApplyFilter();
   endResetModel();
+  emit VisibleRowsChanged();
 }
 
 void EntryListModel::ClearEntryList() {
   beginResetModel();
   rows_.clear();
+  visible_.clear();
   endResetModel();
+  emit VisibleRowsChanged();
 }
 
-void EntryListModel::RemoveRow(int position) {
-  if (position < 0 || position >= static_cast<int>(rows_.size())) return;
-  beginRemoveRows({}, position, position);
-  rows_.erase(rows_.begin() + position);
-  endRemoveRows();
+int EntryListModel::PositionOfSource(int source) const {
+  const auto found = std::lower_bound(visible_.begin(), visible_.end(), static_cast<std::size_t>(source));
+  if (found == visible_.end() || *found != static_cast<std::size_t>(source)) return -1;
+  return static_cast<int>(found - visible_.begin());
+}
+
+void EntryListModel::RemoveSourceRow(int source) {
+  if (source < 0 || source >= static_cast<int>(rows_.size())) return;
+  const int position = PositionOfSource(source);
+  if (position >= 0) {
+    beginRemoveRows({}, position, position);
+    visible_.erase(visible_.begin() + position);
+  }
+  rows_.erase(rows_.begin() + source);
+  for (std::size_t& index : visible_) {
+    if (index > static_cast<std::size_t>(source)) --index;
+  }
+  if (position >= 0) endRemoveRows();
+  emit VisibleRowsChanged();
+}
+
+void EntryListModel::SetFilter(const QString& filter) {
+  if (filter == filter_) return;
+  beginResetModel();
+  filter_ = filter;
+  ApplyFilter();
+  endResetModel();
+  emit VisibleRowsChanged();
+}
+
+void EntryListModel::ApplyFilter() {
+  visible_.clear();
+  visible_.reserve(rows_.size());
+  const EntryFilter filter(filter_);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (filter.Matches(rows_[i])) visible_.push_back(i);
+  }
 }
 
 void EntryListModel::SortTree(int column, TSortDirection direction) {
@@ -134,25 +221,31 @@ void EntryListModel::SortTree(int column, TSortDirection direction) {
     sorted.push_back(rows_[static_cast<std::size_t>(order[pos])]);
     newPosition[static_cast<std::size_t>(order[pos])] = static_cast<int>(pos);
   }
+  // Where each shown row lands among the shown rows after the sort.
+  std::vector<std::size_t> oldVisible = std::move(visible_);
   rows_ = std::move(sorted);
+  ApplyFilter();
+  std::vector<int> shownAt(rows_.size(), -1);
+  for (std::size_t pos = 0; pos < visible_.size(); ++pos) shownAt[visible_[pos]] = static_cast<int>(pos);
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
   to.reserve(from.size());
   for (const QModelIndex& index : from) {
-    to.append(this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
+    const std::size_t row = oldVisible[static_cast<std::size_t>(index.row())];
+    to.append(this->index(shownAt[static_cast<std::size_t>(newPosition[row])], index.column()));
   }
   changePersistentIndexList(from, to);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(visible_.size());
 }
 
 int EntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(visible_.size())) return {};
   switch (role) {
     case Qt::DisplayRole:
       return VSTGetText(Row(index.row()), index.column());
@@ -279,6 +372,36 @@ void TEntryList::VSTHeaderClick(int column) {
   header()->setSortIndicator(sortColumn_, sortDirection_ == TSortDirection::sdAscending ? Qt::AscendingOrder
                                                                                          : Qt::DescendingOrder);
   SortTree(sortColumn_, sortDirection_);
+}
+
+void TEntryList::SetFilter(const QString& filter) {
+  std::vector<int> selected;
+  for (const int position : SelectedPositions()) selected.push_back(model_->SourceRow(position));
+  const int focused = FocusedPosition() >= 0 ? model_->SourceRow(FocusedPosition()) : -1;
+  model_->SetFilter(filter);
+  // Selected rows stay in display order, so runs of them become one range each.
+  QItemSelection selection;
+  int first = -1, last = -2;
+  const auto flush = [&] {
+    if (first >= 0) selection.select(model_->index(first, 0), model_->index(last, kColumnCount - 1));
+  };
+  for (const int source : selected) {
+    const int position = model_->PositionOfSource(source);
+    if (position < 0) continue;
+    if (position != last + 1) {
+      flush();
+      first = position;
+    }
+    last = position;
+  }
+  flush();
+  if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  const int current = focused >= 0 ? model_->PositionOfSource(focused) : -1;
+  if (current >= 0) {
+    const QModelIndex index = model_->index(current, kColumnName);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+  }
 }
 
 void TEntryList::SelectAndFocus(int position) {

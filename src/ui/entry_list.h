@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/gtr_types.h"
@@ -44,6 +46,24 @@ QColor VSTStripeColour(int position);
 int EntryListRowHeight(const QFontMetrics& metrics);
 int EntryListBaseline(const QFontMetrics& metrics);
 
+// True when the filter text shows `row`: its name contains the text (ASCII case
+// ignored), or matches it as a wildcard pattern with * and ? when it holds one, or
+// its type text contains every word of the text. An empty text shows every row.
+bool EntryMatchesFilter(const TGTREntry& row, const QString& filter);
+
+// The same test prepared once for many rows.
+class EntryFilter {
+ public:
+  explicit EntryFilter(const QString& text);
+  bool Matches(const TGTREntry& row) const;
+
+ private:
+  std::string text_;
+  bool wildcard_ = false;
+  std::vector<std::string> words_;
+  mutable std::unordered_map<std::int32_t, std::string> typeNames_;
+};
+
 // Merge sort of `order` (top-down; the first part has n/2 rows, rounded down).
 // While merging, the row from the first part goes first unless the comparison of
 // it (as row1) with the row from the second part is positive (ascending) or
@@ -61,16 +81,37 @@ class EntryListModel : public QAbstractTableModel {
   void ClearEntryList();
   // Sorts the rows; selection and focus follow their rows.
   void SortTree(int column, TSortDirection direction);
-  const TGTREntry& Row(int position) const { return rows_[static_cast<std::size_t>(position)]; }
-  void RemoveRow(int position);
+  // Positions count the visible rows only: those the filter lets through.
+  const TGTREntry& Row(int position) const { return rows_[visible_[static_cast<std::size_t>(position)]]; }
+  // Where the visible row at `position` is among all rows, and back (-1: hidden).
+  int SourceRow(int position) const { return static_cast<int>(visible_[static_cast<std::size_t>(position)]); }
+  int PositionOfSource(int source) const;
+  // Every row in the list, shown or not, in display order.
+  const std::vector<TGTREntry>& AllRows() const { return rows_; }
+  // Takes the row at `source` among all rows out of the list.
+  void RemoveSourceRow(int source);
+
+  // Shows only the rows that `filter` matches (see EntryMatchesFilter); an empty
+  // filter shows every row. The rows themselves stay as they are.
+  void SetFilter(const QString& filter);
+  const QString& Filter() const { return filter_; }
+  // Rows in the list, shown or not.
+  int TotalRows() const { return static_cast<int>(rows_.size()); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+ signals:
+  void VisibleRowsChanged();
+
  private:
-  std::vector<TGTREntry> rows_;
+  void ApplyFilter();
+
+  std::vector<TGTREntry> rows_;      // every row, in display order
+  std::vector<std::size_t> visible_;  // the rows shown, indices into rows_
+  QString filter_;
 };
 
 // Paints a cell: stripe, selection (only while the list has the focus), text and
@@ -101,6 +142,9 @@ class TEntryList : public QTreeView {
   // Sorts by `column` without touching the header's sort state.
   void SortTree(int column, TSortDirection direction) { model_->SortTree(column, direction); }
   void VSTHeaderClick(int column);
+  // Shows only the rows that `filter` matches; the selected and the focused rows that
+  // stay in sight stay selected and focused.
+  void SetFilter(const QString& filter);
   // Selects and focuses the row at `position` alone.
   void SelectAndFocus(int position);
   // Display positions of the selected rows, top to bottom.

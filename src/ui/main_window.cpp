@@ -165,6 +165,7 @@ void TFArvenorMain::BuildToolBar() {
   TBFileRemove = MakeToolButton(TBMainMenu, "TBFileRemove", "Remove a File", 7);
   TBMainMenu->addSeparator();
   TBAbout = MakeToolButton(TBMainMenu, "TBAbout", "About", 11);
+  entryFilter_ = new EntryFilterBox(VST, TBMainMenu, StatusBar, this);
   TBFileSave->setEnabled(false);
   TBFileSaveAs->setEnabled(false);
   TBFileRemove->setEnabled(false);

@@ -21,6 +21,7 @@
 #include "ui/bulk_commands.h"
 #include "ui/document_commands.h"
 #include "ui/entry_commands.h"
+#include "ui/entry_filter_box.h"
 #include "ui/entry_list.h"
 #include "ui/entry_preview.h"
 #include "ui/form.h"
@@ -56,6 +57,7 @@ class TFArvenorMain : public TForm {
 
   ArchiveDocument& Document() { return document_; }
   const ArchiveDocument& Document() const { return document_; }
+  EntryFilterBox* FilterBox() const { return entryFilter_; }
   DocumentCommands& Commands() { return *documentCommands_; }
   EntryCommands& Entries() { return *entryCommands_; }
   ImageViewer& Images() { return *imageViewer_; }
@@ -142,6 +144,7 @@ class TFArvenorMain : public TForm {
   ImageViewer* imageViewer_ = nullptr;
   std::unique_ptr<ModelViewer> modelViewer_;
   EntryPreview* entryPreview_ = nullptr;
+  EntryFilterBox* entryFilter_ = nullptr;
   std::vector<QPixmap> ilToolBars_;
   QLabel* statusText_ = nullptr;
 };
