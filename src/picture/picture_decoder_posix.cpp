@@ -117,6 +117,7 @@ class BlockPool {
         if (spare_[i].size >= bytes && spare_[i].size - bytes <= std::max(bytes, kSmallBlock)) {
           Block block = spare_[i];
           spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(i));
+          spareBytes_ -= block.size;
           return block;
         }
       }
@@ -125,16 +126,24 @@ class BlockPool {
   }
 
   void Give(Block block) noexcept {
+    if (block.size > kSpareBytes) {
+      FreeBlock(block);
+      return;
+    }
     std::lock_guard<std::mutex> hold(lock_);
-    if (spare_.size() == kSpareBlocks) {
+    spare_.push_back(block);
+    spareBytes_ += block.size;
+    while (spare_.size() > kSpareBlocks || spareBytes_ > kSpareBytes) {
+      spareBytes_ -= spare_.front().size;
       FreeBlock(spare_.front());
       spare_.erase(spare_.begin());
     }
-    spare_.push_back(block);
   }
 
  private:
+  // Enough for the last two pictures of 4096 x 4096 and smaller.
   static constexpr std::size_t kSpareBlocks = 2;
+  static constexpr std::size_t kSpareBytes = std::size_t{160} << 20;
   static constexpr std::size_t kSmallBlock = std::size_t{1} << 20;
 
   static Block Make(std::size_t bytes) {
@@ -160,6 +169,7 @@ class BlockPool {
 
   std::mutex lock_;
   std::vector<Block> spare_;
+  std::size_t spareBytes_ = 0;
 };
 
 // Gives a picture's block back to the pool when the picture is done with it.
