@@ -5,7 +5,11 @@
 // died or was stopped.
 //
 // One PictureDecoder per thread: it owns one helper and is not thread-safe. Threads that
-// decode in parallel use one decoder each.
+// decode in parallel use one decoder each. The helper ends with the thread that started
+// it, so a decoder handed on to another thread starts a new helper there.
+//
+// The helper writes each picture's pixels into a shared memory block, which the
+// DecodedPicture then owns: the pixels are used where the helper put them.
 #pragma once
 
 #include <chrono>
