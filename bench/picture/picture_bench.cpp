@@ -1,5 +1,5 @@
 // Decoding a 4096 × 4096 DXT5 DDS with 13 mip levels through PictureDecoder (helper
-// already running, pixels in the caller's memory), against DevIL's decode alone in this
+// already running, pixels in the shared block it wrote them to), against DevIL's decode alone in this
 // process (ilLoadImage, ilConvertImage to RGBA, ilCopyPixels), measured in the same run,
 // taking turns.
 //

@@ -5,17 +5,20 @@
 // died or was stopped.
 //
 // One PictureDecoder per thread: it owns one helper and is not thread-safe. Threads that
-// decode in parallel use one decoder each.
+// decode in parallel use one decoder each. The helper ends with the thread that started
+// it, so a decoder handed on to another thread starts a new helper there.
+//
+// The helper writes each picture's pixels into a shared memory block, which the
+// DecodedPicture then owns: the pixels are used where the helper put them.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace arvenor::picture {
 
@@ -34,30 +37,111 @@ struct PictureQuery {
   friend bool operator==(const PictureQuery&, const PictureQuery&) = default;
 };
 
-// Memory for pixels: resizing leaves new bytes uninitialised (they are about to be
-// overwritten), and large blocks are mapped so the system can back them with huge pages,
-// which makes a 64 MB picture much cheaper to bring in.
+// Memory for pixels: large blocks are mapped so the system can back them with huge
+// pages, which makes a 64 MB picture much cheaper to bring in.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
 
-template <class T>
-struct PixelAllocator {
-  using value_type = T;
-  PixelAllocator() = default;
-  template <class U>
-  PixelAllocator(const PixelAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
-    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
-};
+// 8-bit RGBA pixels, top row first: a byte buffer with the parts of std::vector's
+// interface that pictures need. The bytes live either in memory of this process
+// (AllocatePixelMemory) or in memory that another owner hands over, such as the
+// shared block into which the decoder helper wrote them; the owner is released with
+// the buffer. Resizing keeps the bytes that stay and leaves new ones uninitialised.
+// Copies are deep; moves are cheap.
+class PixelBuffer {
+ public:
+  // Releases memory handed over with Adopt when the buffer is done with it.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+  };
 
-// 8-bit RGBA pixels, top row first.
-using PixelVector = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+  using value_type = std::uint8_t;
+  using size_type = std::size_t;
+  using iterator = std::uint8_t*;
+  using const_iterator = const std::uint8_t*;
+
+  PixelBuffer() = default;
+  explicit PixelBuffer(std::size_t size) { resize(size); }
+  ~PixelBuffer() { Release(); }
+  PixelBuffer(const PixelBuffer& other) : PixelBuffer() { Assign(other.data(), other.size()); }
+  PixelBuffer& operator=(const PixelBuffer& other) {
+    if (this != &other) Assign(other.data(), other.size());
+    return *this;
+  }
+  PixelBuffer(PixelBuffer&& other) noexcept { Take(other); }
+  PixelBuffer& operator=(PixelBuffer&& other) noexcept {
+    if (this != &other) {
+      Release();
+      Take(other);
+    }
+    return *this;
+  }
+
+  // `size` bytes at `data`, which stay valid until `owner` is destroyed.
+  static PixelBuffer Adopt(std::uint8_t* data, std::size_t size, std::unique_ptr<Owner> owner) {
+    PixelBuffer buffer;
+    buffer.data_ = data;
+    buffer.size_ = buffer.capacity_ = size;
+    buffer.owner_ = std::move(owner);
+    return buffer;
+  }
+
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t* begin() { return data_; }
+  std::uint8_t* end() { return data_ + size_; }
+  const std::uint8_t* begin() const { return data_; }
+  const std::uint8_t* end() const { return data_ + size_; }
+  std::uint8_t& operator[](std::size_t i) { return data_[i]; }
+  const std::uint8_t& operator[](std::size_t i) const { return data_[i]; }
+
+  void resize(std::size_t size) {
+    if (size > capacity_) {
+      auto* grown = static_cast<std::uint8_t*>(AllocatePixelMemory(size));
+      if (size_ > 0) std::memcpy(grown, data_, size_);
+      Release();
+      data_ = grown;
+      capacity_ = size;
+    }
+    size_ = size;
+  }
+  void clear() { size_ = 0; }
+
+  friend bool operator==(const PixelBuffer& a, const PixelBuffer& b) {
+    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
+  }
+
+ private:
+  void Release() noexcept {
+    if (owner_) owner_.reset();
+    else if (data_ != nullptr) FreePixelMemory(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  void Take(PixelBuffer& other) noexcept {
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    owner_ = std::move(other.owner_);
+  }
+  void Assign(const std::uint8_t* data, std::size_t size) {
+    if (size > capacity_) {
+      Release();
+      data_ = static_cast<std::uint8_t*>(AllocatePixelMemory(size));
+      capacity_ = size;
+    }
+    if (size > 0) std::memmove(data_, data, size);
+    size_ = size;
+  }
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::unique_ptr<Owner> owner_;  // null: data_ is AllocatePixelMemory's
+};
 
 enum class PictureStatus {
   Decoded,            // rgba holds the picture
@@ -88,7 +172,7 @@ struct DecodedPicture {
   // The level decoded (0 is the full-size picture).
   int level = 0;
   // 8-bit RGBA, top row first whatever origin the file stores; width × height × 4 bytes.
-  PixelVector rgba;
+  PixelBuffer rgba;
   // Why the picture is not decoded, in words (empty when Decoded).
   std::string message;
 

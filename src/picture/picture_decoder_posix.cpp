@@ -1,7 +1,10 @@
 // PictureDecoder on POSIX systems: the helper is a child process joined by a socket pair.
+// It writes each picture's pixels into a shared memory block made here, which the
+// picture then uses in place: the pixels cross no pipe and are not copied again.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "picture/header_check.h"
 #include "picture/picture_decoder.h"
@@ -56,6 +62,130 @@ bool SendAll(int fd, const void* buffer, std::size_t size) {
   return true;
 }
 
+// Sends `size` bytes with the descriptor `fd` attached.
+bool SendWithDescriptor(int socket, const void* buffer, std::size_t size, int fd) {
+  iovec part{const_cast<void*>(buffer), size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  if (fd >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  }
+  ssize_t n;
+  while ((n = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  if (n < 0) return false;
+  const auto sent = static_cast<std::size_t>(n);
+  return sent == size || SendAll(socket, static_cast<const char*>(buffer) + sent, size - sent);
+}
+
+// A shared memory block for one picture's pixels, mapped here. Its size is sealed, so
+// the helper, which writes into it, cannot shrink it under this process's mapping.
+struct Block {
+  int fd = -1;
+  std::uint8_t* map = nullptr;
+  std::size_t size = 0;
+};
+
+void FreeBlock(Block& block) noexcept {
+  if (block.map != nullptr) munmap(block.map, block.size);
+  if (block.fd >= 0) close(block.fd);
+  block = {};
+}
+
+// Blocks of pictures that were let go, kept for the next pictures of about the same size:
+// their pages are in place already, which saves more time than the copy into them takes.
+// Shared by the decoder and the pictures it made, which may outlive it.
+class BlockPool {
+ public:
+  ~BlockPool() {
+    for (Block& block : spare_) FreeBlock(block);
+  }
+
+  // A block of at least `bytes`; fd < 0 when none could be made.
+  Block Take(std::size_t bytes) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (std::size_t i = 0; i < spare_.size(); ++i) {
+        if (spare_[i].size >= bytes && spare_[i].size - bytes <= std::max(bytes, kSmallBlock)) {
+          Block block = spare_[i];
+          spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(i));
+          spareBytes_ -= block.size;
+          return block;
+        }
+      }
+    }
+    return Make(bytes);
+  }
+
+  void Give(Block block) noexcept {
+    if (block.size > kSpareBytes) {
+      FreeBlock(block);
+      return;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    spare_.push_back(block);
+    spareBytes_ += block.size;
+    while (spare_.size() > kSpareBlocks || spareBytes_ > kSpareBytes) {
+      spareBytes_ -= spare_.front().size;
+      FreeBlock(spare_.front());
+      spare_.erase(spare_.begin());
+    }
+  }
+
+ private:
+  // Enough for the last two pictures of 4096 x 4096 and smaller.
+  static constexpr std::size_t kSpareBlocks = 2;
+  static constexpr std::size_t kSpareBytes = std::size_t{160} << 20;
+  static constexpr std::size_t kSmallBlock = std::size_t{1} << 20;
+
+  static Block Make(std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    Block block;
+    block.size = (std::max<std::size_t>(bytes, 1) + page - 1) / page * page;
+    block.fd = memfd_create("arvenor-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (block.fd < 0) return {};
+    if (ftruncate(block.fd, static_cast<off_t>(block.size)) != 0 ||
+        fcntl(block.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+      FreeBlock(block);
+      return {};
+    }
+    // Populated now: bringing the pages in at once costs much less than page by page.
+    void* map = mmap(nullptr, block.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, block.fd, 0);
+    if (map == MAP_FAILED) {
+      close(block.fd);
+      return {};
+    }
+    block.map = static_cast<std::uint8_t*>(map);
+    return block;
+  }
+
+  std::mutex lock_;
+  std::vector<Block> spare_;
+  std::size_t spareBytes_ = 0;
+};
+
+// Gives a picture's block back to the pool when the picture is done with it.
+class BlockOwner : public PixelBuffer::Owner {
+ public:
+  BlockOwner(std::weak_ptr<BlockPool> pool, Block block) : pool_(std::move(pool)), block_(block) {}
+  ~BlockOwner() override {
+    if (const std::shared_ptr<BlockPool> pool = pool_.lock()) pool->Give(block_);
+    else FreeBlock(block_);
+  }
+
+ private:
+  std::weak_ptr<BlockPool> pool_;
+  Block block_;
+};
+
 }  // namespace
 
 struct PictureDecoder::Impl {
@@ -63,6 +193,10 @@ struct PictureDecoder::Impl {
   pid_t pid = 0;
   int fd = -1;
   PictureQuery fresh;
+  // The helper ends with the thread that started it (it must not outlive a client
+  // that died), so a decoder that moved to another thread starts a new one there.
+  std::thread::id starter;
+  std::shared_ptr<BlockPool> blocks = std::make_shared<BlockPool>();
 
   // Starts the helper and takes its handshake; returns the failure in words.
   std::string Start() {
@@ -158,7 +292,9 @@ struct PictureDecoder::Impl {
   DecodedPicture Decode(const std::string& path, int level, const void* data = nullptr, std::size_t size = 0) {
     const bool fromBytes = data != nullptr;
     for (int attempt = 0;; ++attempt) {
+      if (pid != 0 && starter != std::this_thread::get_id()) Kill();
       if (pid == 0) {
+        starter = std::this_thread::get_id();
         if (std::string error = Start(); !error.empty()) {
           Kill();
           return Failure(PictureStatus::HelperUnavailable, error);
@@ -214,9 +350,28 @@ struct PictureDecoder::Impl {
       r.message.resize(header.messageLength);
       io = ReadExact(fd, r.message.data(), r.message.size(), deadline);
     }
+    Block block;
+    bool refused = false;
     if (io == Io::Ok && problem.empty() && header.pixelBytes > 0) {
-      r.rgba.resize(header.pixelBytes);
-      io = ReadExact(fd, r.rgba.data(), r.rgba.size(), deadline);
+      // The pixels: a block for them to the helper, then its word that they are in it.
+      // Without a block (no memory for one) the helper answers that it wrote nothing.
+      block = blocks->Take(header.pixelBytes);
+      protocol::BlockHeader offer;
+      offer.size = block.size;
+      protocol::WrittenHeader written;
+      io = SendWithDescriptor(fd, &offer, sizeof offer, block.fd) ? ReadExact(fd, &written, sizeof written, deadline)
+                                                                  : Io::Eof;
+      if (io == Io::Ok) problem = protocol::CheckWritten(written, header, block.size);
+      if (io == Io::Ok && problem.empty()) {
+        if (written.status == static_cast<std::int32_t>(PictureStatus::Refused)) {
+          refused = true;
+        } else {
+          r.rgba = PixelBuffer::Adopt(block.map + written.layout.offset, written.pixelBytes,
+                                      std::make_unique<BlockOwner>(blocks, block));
+          block = {};
+        }
+      }
+      if (block.fd >= 0) blocks->Give(block);
     }
     if (io == Io::Timeout) {
       Kill();
@@ -227,6 +382,10 @@ struct PictureDecoder::Impl {
     if (!problem.empty()) {
       Kill();
       return Failure(PictureStatus::Crashed, "the picture decoder sent " + problem);
+    }
+    if (refused) {
+      return Failure(PictureStatus::Refused, "no memory for the pixels of a " + std::to_string(header.width) + " x " +
+                                                 std::to_string(header.height) + " picture within the memory limit");
     }
     r.status = static_cast<PictureStatus>(header.status);
     r.ilError = header.ilError;

@@ -16,4 +16,15 @@ std::string CheckResponse(const ResponseHeader& h, std::uint64_t maxPixelBytes) 
   return "";
 }
 
+std::string CheckWritten(const WrittenHeader& w, const ResponseHeader& response, std::uint64_t blockSize) {
+  if (w.magic != kWrittenMagic) return "a malformed answer";
+  if (w.status == static_cast<std::int32_t>(PictureStatus::Refused)) return w.pixelBytes == 0 ? "" : "a malformed answer";
+  if (w.status != static_cast<std::int32_t>(PictureStatus::Decoded)) return "an unknown status";
+  const std::uint64_t row = std::uint64_t(std::uint32_t(response.width)) * 4;
+  if (w.pixelBytes != response.pixelBytes || w.layout.stride != row || w.layout.rows != kTopRowFirst)
+    return "a malformed picture layout";
+  if (w.layout.offset > blockSize || blockSize - w.layout.offset < w.pixelBytes) return "pixels outside the block";
+  return "";
+}
+
 }  // namespace arvenor::picture::protocol

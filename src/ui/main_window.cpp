@@ -57,6 +57,9 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
   connect(imageViewer_, &ImageViewer::PictureNotDecoded, this, [this](const QString& name) {
     StatusBar->showMessage("The picture " + name + " could not be decoded", 5000);
   });
+  connect(imageViewer_, &ImageViewer::MipLevelShown, this, [this](const QString& text) {
+    StatusBar->showMessage(text, 5000);
+  });
   modelViewer_ = std::make_unique<ModelViewer>(
       POpenGLViewer, document_.Model(), pictureDecoder_, dialogs_,
       ModelViewerHost{[this](const QString& text) {
@@ -113,6 +116,11 @@ void TFArvenorMain::BuildMenus() {
   RegisterGTRtoArvenor1 = Options1->addAction("Register .GTR to Arvenor");
   RegisterGTRtoArvenor1->setObjectName("RegisterGTRtoArvenor1");
   connect(RegisterGTRtoArvenor1, &QAction::triggered, this, &TFArvenorMain::RegisterGTRtoArvenor1Click);
+
+  View1 = menuBar()->addMenu("View");
+  View1->setObjectName("View1");
+  ImageViewItems = new ImageViewActions(*imageViewer_, PImageViewer, this);
+  ImageViewItems->AddTo(View1);
 
   Help1 = menuBar()->addMenu("Help");
   Help1->setObjectName("Help1");

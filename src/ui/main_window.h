@@ -33,6 +33,7 @@
 #include "picture/picture_decoder.h"
 #include "viewers/image_properties.h"
 #include "viewers/image_view.h"
+#include "viewers/image_view_actions.h"
 #include "viewers/image_viewer.h"
 #include "viewers/model_viewer.h"
 
@@ -96,6 +97,9 @@ class TFArvenorMain : public TForm {
   QAction *NewGTRFile1, *OpenGTRFile1, *SaveGTRFile1, *SaveGTRFileAs1, *N1, *Exit1;
   QAction *GTR2Files1, *Files2GTR1, *RegisterGTRtoArvenor1, *About1;
   QMenu *File1, *Options1, *Help1;
+  // Additions after "Options": the views' options.
+  QMenu* View1;
+  ImageViewActions* ImageViewItems;
   QWidget *PTop, *PBottom, *PProperties, *CBViewer;
   MaterialPanel* PModelProperties;
   TImageView* PImageViewer;

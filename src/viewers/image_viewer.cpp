@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
+#include <memory>
 #include <new>
 
 #include "viewers/hour_glass.h"
@@ -11,17 +11,19 @@ namespace arvenor {
 
 namespace {
 
-// The decoded picture as the view shows it: the decoded pixels, or, for a file that
-// did not decode, a picture of the size the library reports (black, as the library's
-// empty image converts, or blank when the decoder itself failed).
-QImage PictureOf(const picture::DecodedPicture& decoded) {
+// The decoded picture as the view shows it: the decoded pixels (taken over from
+// `decoded`, in place, not copied), or, for a file that did not decode, a picture of the
+// size the library reports (black, as the library's empty image converts, or blank when
+// the decoder itself failed).
+QImage PictureOf(picture::DecodedPicture& decoded) {
   if (decoded.ok()) {
-    QImage image(decoded.width, decoded.height, QImage::Format_RGBA8888);
+    auto pixels = std::make_unique<picture::PixelBuffer>(std::move(decoded.rgba));
+    QImage image(
+        pixels->data(), decoded.width, decoded.height, static_cast<qsizetype>(decoded.width) * 4,
+        QImage::Format_RGBA8888, [](void* buffer) { delete static_cast<picture::PixelBuffer*>(buffer); },
+        pixels.get());
     if (image.isNull()) throw std::bad_alloc();
-    const std::size_t rowBytes = static_cast<std::size_t>(decoded.width) * 4;
-    for (int y = 0; y < decoded.height; ++y) {
-      std::memcpy(image.scanLine(y), decoded.rgba.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
-    }
+    pixels.release();  // the picture owns it now
     return image;
   }
   const int width = std::max(decoded.query.width, 0), height = std::max(decoded.query.height, 0);
@@ -60,7 +62,8 @@ void ImageViewer::ShowImageEntry(const QString& path) {
   HourGlass hourGlass;
   const QString name = QFileInfo(path).fileName();
   try {
-    const picture::DecodedPicture decoded = decoder_.Decode(QFile::encodeName(path).toStdString());
+    picture::DecodedPicture decoded = decoder_.Decode(QFile::encodeName(path).toStdString());
+    const int mipLevels = decoded.ok() ? decoded.mipLevels : 0;
     const QImage image = PictureOf(decoded);
     ImagePropertiesPanel& p = *controls_.PImageProperties;
     const picture::PictureQuery& q = decoded.query;
@@ -73,6 +76,9 @@ void ImageViewer::ShowImageEntry(const QString& path) {
     p.LImageBitDepth->setText("Bit Depth: " + QString::number(q.bpp));
     p.LImageMIPMAPLevels->setText("MIPMAP Levels: " + QString::number(q.numMipmaps));
     controls_.PImageViewer->SetPicture(image);
+    path_ = path;
+    mipLevel_ = 0;
+    mipLevels_ = mipLevels;
     if (DecoderFailed(decoded.status)) emit PictureNotDecoded(name);
   } catch (const std::bad_alloc&) {
     // The view keeps its previous picture.
@@ -80,12 +86,43 @@ void ImageViewer::ShowImageEntry(const QString& path) {
   }
 }
 
+void ImageViewer::NextMipLevel() { ShowMipLevel(mipLevel_ + 1); }
+
+void ImageViewer::PreviousMipLevel() { ShowMipLevel(mipLevel_ - 1); }
+
+void ImageViewer::ShowMipLevel(int level) {
+  if (path_.isEmpty() || level < 0 || level >= mipLevels_ || level == mipLevel_) return;
+  HourGlass hourGlass;
+  try {
+    picture::DecodedPicture decoded = decoder_.Decode(QFile::encodeName(path_).toStdString(), level);
+    if (!decoded.ok()) {
+      // The level shown stays.
+      emit PictureNotDecoded(QFileInfo(path_).fileName());
+      return;
+    }
+    const int width = decoded.width, height = decoded.height;
+    controls_.PImageViewer->SetPicture(PictureOf(decoded));
+    mipLevel_ = level;
+    emit MipLevelShown(QString("Mip level %1 of %2: %3 x %4").arg(level).arg(mipLevels_).arg(width).arg(height));
+  } catch (const std::bad_alloc&) {
+    messages_.ShowError("Out of memory");
+  }
+}
+
+void ImageViewer::ForgetPicture() {
+  path_.clear();
+  mipLevel_ = 0;
+  mipLevels_ = 0;
+}
+
 void ImageViewer::Reset() {
+  ForgetPicture();
   controls_.PImageViewer->Blank();
   controls_.PImageProperties->Clear();
 }
 
 void ImageViewer::ShowMultipleSelected() {
+  ForgetPicture();
   controls_.PImageProperties->Clear();
   controls_.PImageProperties->LImageName->setText(kMultipleSelectedText);
   controls_.PImageViewer->Blank();

@@ -37,6 +37,14 @@ class ImageViewer : public QObject {
   // for it, with nothing said; one that crashed or hung the decoder shows the values
   // of a failed load over a blank picture, and PictureNotDecoded is emitted.
   void ShowImageEntry(const QString& path);
+  // Shows the next (smaller) or the previous mip level of the picture shown, decoded
+  // from its file; the labels keep the values of the whole picture, MipLevelShown tells
+  // the level. Nothing happens past the last or the first level, or without a picture.
+  // A new picture starts at level 0, the full-size picture.
+  void NextMipLevel();
+  void PreviousMipLevel();
+  int MipLevel() const { return mipLevel_; }
+
   // Blank picture (its size kept) and empty labels, as for a new archive.
   void Reset();
   // Blank picture, "<Multiple Selected>" and the other labels empty.
@@ -49,14 +57,24 @@ class ImageViewer : public QObject {
 
  signals:
   void PictureNotDecoded(const QString& name);
+  // "Mip level 2 of 9: 128 x 64": the level shown (0 is the full-size picture), the
+  // number of levels and the level's size.
+  void MipLevelShown(const QString& text);
 
  private:
   void SetZoomScale(float scale);
+  void ShowMipLevel(int level);
+  void ForgetPicture();
 
   ImageViewerControls controls_;
   picture::PictureDecoder& decoder_;
   UserMessages& messages_;
   float zoomScale_ = 1.0f;
+  // The file of the picture shown, its level and its number of levels (0 when it did
+  // not decode).
+  QString path_;
+  int mipLevel_ = 0;
+  int mipLevels_ = 0;
 };
 
 }  // namespace arvenor

@@ -369,6 +369,127 @@ TEST_F(PictureDecoderTest, MissingHelperIsReportedNotFatal) {
   EXPECT_EQ(own.helperId(), 0);
 }
 
+// The mapping of this process that holds `address`, as /proc/self/maps names it.
+std::string MappingOf(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    fields >> std::hex >> from >> dash >> to;
+    if (at >= from && at < to) {
+      const std::size_t name = line.find('/') != std::string::npos ? line.find('/') : line.find("memfd:");
+      return name == std::string::npos ? "" : line.substr(name);
+    }
+  }
+  return "";
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST_F(PictureDecoderTest, PixelsAreUsedInTheBlockTheHelperWroteThem) {
+  const std::string path = GoodPicture();
+  const std::size_t descriptors = OpenDescriptors();
+  std::vector<DecodedPicture> kept;
+  {
+    PictureDecoder own(TestOptions());
+    for (int i = 0; i < 12; ++i) {
+      DecodedPicture p = own.Decode(path);
+      ExpectQuadrants(p, 0);
+      EXPECT_NE(MappingOf(p.rgba.data()).find("memfd:arvenor-picture"), std::string::npos) << MappingOf(p.rgba.data());
+      if (i % 4 == 0) kept.push_back(std::move(p));  // the others go back at once
+    }
+  }
+  // Pictures outlive their decoder; nothing is left open once they are gone.
+  for (const DecodedPicture& p : kept) ExpectQuadrants(p, 0);
+  kept.clear();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+TEST(PictureProtocol, WrittenPixelsMustLieInTheirBlock) {
+  protocol::ResponseHeader response;
+  response.status = static_cast<std::int32_t>(PictureStatus::Decoded);
+  response.width = 16;
+  response.height = 8;
+  response.pixelBytes = 16 * 8 * 4;
+  const auto written = [](std::uint64_t offset, std::uint32_t stride, std::uint32_t rows, std::uint64_t bytes) {
+    protocol::WrittenHeader w;
+    w.status = static_cast<std::int32_t>(PictureStatus::Decoded);
+    w.layout = {offset, stride, rows};
+    w.pixelBytes = bytes;
+    return w;
+  };
+  struct Case {
+    const char* what;
+    protocol::WrittenHeader written;
+    std::uint64_t block;
+    bool sound;
+  };
+  protocol::WrittenHeader badMagic = written(0, 64, 0, 512);
+  badMagic.magic = 0;
+  protocol::WrittenHeader refused;
+  refused.status = static_cast<std::int32_t>(PictureStatus::Refused);
+  protocol::WrittenHeader refusedWithPixels = refused;
+  refusedWithPixels.pixelBytes = 512;
+  const Case cases[] = {
+      {"in place", written(0, 64, protocol::kTopRowFirst, 512), 4096, true},
+      {"at the end of the block", written(3584, 64, protocol::kTopRowFirst, 512), 4096, true},
+      {"past the end", written(3585, 64, protocol::kTopRowFirst, 512), 4096, false},
+      {"offset beyond the block", written(~std::uint64_t{0} - 10, 64, protocol::kTopRowFirst, 512), 4096, false},
+      {"block too small", written(0, 64, protocol::kTopRowFirst, 512), 511, false},
+      {"padded rows", written(0, 68, protocol::kTopRowFirst, 512), 4096, false},
+      {"bottom row first", written(0, 64, 1, 512), 4096, false},
+      {"other size", written(0, 64, protocol::kTopRowFirst, 1024), 4096, false},
+      {"no magic", badMagic, 4096, false},
+      {"refused", refused, 4096, true},
+      {"refused with pixels", refusedWithPixels, 4096, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(protocol::CheckWritten(c.written, response, c.block).empty(), c.sound) << c.what;
+}
+
+TEST(PixelBuffer, BehavesAsAByteVector) {
+  PixelBuffer a;
+  EXPECT_TRUE(a.empty());
+  a.resize(5);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i + 1);
+  a.resize(3 << 20);  // grows: the bytes there stay
+  EXPECT_EQ(a[4], 5);
+  a.resize(5);
+  PixelBuffer b = a;  // deep
+  b[0] = 9;
+  EXPECT_EQ(a[0], 1);
+  EXPECT_FALSE(a == b);
+  b[0] = 1;
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.end()), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  PixelBuffer c = std::move(b);
+  EXPECT_TRUE(b.empty());
+  EXPECT_TRUE(c == a);
+
+  // Memory of another owner is released with the buffer, once, also after a move.
+  struct Counted : PixelBuffer::Owner {
+    explicit Counted(int& n) : released(n) {}
+    ~Counted() override { ++released; }
+    int& released;
+  };
+  int released = 0;
+  std::uint8_t bytes[4] = {7, 7, 7, 7};
+  {
+    PixelBuffer adopted = PixelBuffer::Adopt(bytes, sizeof bytes, std::make_unique<Counted>(released));
+    PixelBuffer moved = std::move(adopted);
+    EXPECT_EQ(moved.data(), bytes);
+    EXPECT_EQ(released, 0);
+    moved.resize(8);  // outgrows it: copied out, the owner let go
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(moved[3], 7);
+  }
+  EXPECT_EQ(released, 1);
+}
+
 TEST(PictureHelperPath, DefaultIsBesideTheRunningProgram) {
   const std::string path = DefaultPictureHelperPath();
   EXPECT_EQ(std::filesystem::path(path).filename(), "arvenor-picture-decoder");

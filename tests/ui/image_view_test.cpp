@@ -1,6 +1,8 @@
 // The image view and the preview dispatch in the main window: properties, upright
 // pictures, zoom, entries that are not pictures, multiple selections, animations,
-// missing files, and pictures that crash or hang the decoder.
+// missing files, pictures that crash or hang the decoder, and the View menu's items
+// for pictures (alpha over a checkerboard, mip levels).
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,6 +43,12 @@ std::string DamagedDDS() {
   put(16, 8192);
   bytes.resize(200, '\0');
   return bytes;
+}
+
+// Shown opaque: within `tolerance` of `expected` in each channel.
+bool Near(const QColor& got, const QColor& expected, int tolerance = 3) {
+  return std::abs(got.red() - expected.red()) <= tolerance && std::abs(got.green() - expected.green()) <= tolerance &&
+         std::abs(got.blue() - expected.blue()) <= tolerance;
 }
 
 QStringList Labels(const TFArvenorMain& w) {
@@ -229,6 +237,99 @@ class ImageViewTest : public QObject {
     w->Images().Reset();
     QTest::keyRelease(w->VST, Qt::Key_Shift);
     QCOMPARE(Labels(*w), shownA);
+  }
+
+  void viewMenuFollowsOptions() {
+    auto w = Open({});
+    QStringList menus;
+    for (QAction* menu : w->menuBar()->actions()) menus << menu->text();
+    QCOMPARE(menus, (QStringList{"File", "Options", "View", "Help"}));
+    QCOMPARE(w->View1->objectName(), QString("View1"));
+    QStringList items;
+    for (QAction* item : w->View1->actions()) items << item->objectName() + " " + item->text() + " " + item->shortcut().toString();
+    QCOMPARE(items.mid(0, 3), (QStringList{"ShowAlpha1 Show Alpha ", "NextMipLevel1 Next Mip Level PgDown",
+                                           "PreviousMipLevel1 Previous Mip Level PgUp"}));
+    QVERIFY(w->ImageViewItems->ShowAlpha1->isCheckable());
+    QVERIFY(!w->ImageViewItems->ShowAlpha1->isChecked());
+  }
+
+  void showAlphaDrawsTheAlphaOverACheckerboard() {
+    // Left half transparent red, right half opaque green.
+    const std::uint32_t halves[4] = {PackRgba(255, 0, 0, 0), PackRgba(0, 255, 0, 255), PackRgba(255, 0, 0, 0),
+                                     PackRgba(0, 255, 0, 255)};
+    auto w = Open({{.name = "ALPHA.DDS", .content = EncodeDDS(MakeQuadrants(64, 32, halves), DdsFormat::RGBA32)}});
+    w->resize(900, 700);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const auto shown = [&] { return w->PImageViewer->viewport()->grab(w->PImageViewer->PictureRect().toRect()).toImage(); };
+
+    // Opaque, as the view always drew: the transparent half in its colour.
+    QImage opaque = shown();
+    QVERIFY2(Near(opaque.pixelColor(2, 2), Qt::red), qPrintable(opaque.pixelColor(2, 2).name()));
+    QVERIFY(Near(opaque.pixelColor(50, 2), Qt::green));
+
+    w->ImageViewItems->ShowAlpha1->trigger();
+    QImage alpha = shown();
+    QVERIFY2(Near(alpha.pixelColor(2, 2), kCheckerLight), qPrintable(alpha.pixelColor(2, 2).name()));
+    QVERIFY(Near(alpha.pixelColor(kCheckerSquare + 2, 2), kCheckerDark));
+    QVERIFY(Near(alpha.pixelColor(kCheckerSquare + 2, kCheckerSquare + 2), kCheckerLight));
+    QVERIFY(Near(alpha.pixelColor(50, 2), Qt::green));
+    // The picture itself keeps its alpha; another picture is shown the same way.
+    QCOMPARE(w->PImageViewer->Picture().pixelColor(2, 2).alpha(), 0);
+
+    w->ImageViewItems->ShowAlpha1->trigger();
+    QVERIFY(Near(shown().pixelColor(2, 2), Qt::red));
+  }
+
+  void mipLevelsAreWalked() {
+    auto w = Open({{.name = "MIPS.DDS", .content = EncodeDDS(MakeQuadrants(256, 128, kQuadrants), DdsFormat::DXT5, 0)},
+                   {.name = "OTHER.DDS", .content = Flat(16, 16, kQuadrants[1], DdsFormat::DXT1)}});
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    Click(*w, "MIPS.DDS");
+    const QStringList labels = Labels(*w);
+    QCOMPARE(labels.last(), QString("MIPMAP Levels: 8"));
+    w->PImageViewer->setFocus();
+    const auto state = [&] {
+      return QString("%1 x %2 | %3")
+          .arg(w->PImageViewer->Picture().width())
+          .arg(w->PImageViewer->Picture().height())
+          .arg(w->StatusBar->currentMessage());
+    };
+
+    QTest::keyClick(w->PImageViewer, Qt::Key_PageUp);  // at the first level: nothing
+    QCOMPARE(state(), QString("256 x 128 | "));
+    QStringList seen;
+    for (int i = 0; i < 9; ++i) {  // the last one is past the last level: nothing
+      QTest::keyClick(w->PImageViewer, Qt::Key_PageDown);
+      seen << state();
+      QCOMPARE(Labels(*w), labels);
+      if (i == 1) CheckQuadrants(w->PImageViewer->Picture());  // level 2, still upright
+    }
+    QCOMPARE(seen, (QStringList{"128 x 64 | Mip level 1 of 9: 128 x 64", "64 x 32 | Mip level 2 of 9: 64 x 32",
+                                "32 x 16 | Mip level 3 of 9: 32 x 16", "16 x 8 | Mip level 4 of 9: 16 x 8",
+                                "8 x 4 | Mip level 5 of 9: 8 x 4", "4 x 2 | Mip level 6 of 9: 4 x 2",
+                                "2 x 1 | Mip level 7 of 9: 2 x 1", "1 x 1 | Mip level 8 of 9: 1 x 1",
+                                "1 x 1 | Mip level 8 of 9: 1 x 1"}));
+    QTest::keyClick(w->PImageViewer, Qt::Key_PageUp);
+    QCOMPARE(state(), QString("2 x 1 | Mip level 7 of 9: 2 x 1"));
+    w->ImageViewItems->PreviousMipLevel1->trigger();
+    QCOMPARE(state(), QString("4 x 2 | Mip level 6 of 9: 4 x 2"));
+
+    // Page Down in the list keeps its own meaning: the list's last row, shown.
+    w->VST->setFocus();
+    QTest::keyClick(w->VST, Qt::Key_PageDown);
+    QCOMPARE(w->PImageProperties->LImageName->text(), QString("OTHER.DDS"));
+    QCOMPARE(w->PImageViewer->Picture().size(), QSize(16, 16));
+
+    // A new picture starts at the full size.
+    Click(*w, "MIPS.DDS");
+    QCOMPARE(w->PImageViewer->Picture().size(), QSize(256, 128));
+    QCOMPARE(w->Images().MipLevel(), 0);
+    w->ImageViewItems->NextMipLevel1->trigger();
+    QCOMPARE(state(), QString("128 x 64 | Mip level 1 of 9: 128 x 64"));
+    QCOMPARE(Labels(*w), labels);
   }
 
   void undecodablePicturesCostOnlyThemselves() {
