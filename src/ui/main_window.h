@@ -33,6 +33,7 @@
 #include "viewers/image_properties.h"
 #include "viewers/image_view.h"
 #include "viewers/image_viewer.h"
+#include "viewers/model_view_actions.h"
 #include "viewers/model_viewer.h"
 
 namespace arvenor {
@@ -60,6 +61,7 @@ class TFArvenorMain : public TForm {
   EntryCommands& Entries() { return *entryCommands_; }
   ImageViewer& Images() { return *imageViewer_; }
   ModelViewer& Models() { return *modelViewer_; }
+  ModelViewActions& ModelViewItems() { return *modelViewActions_; }
   RecentFileList& MRUFileList() { return documentCommands_->MRUFileList(); }
   QString StatusText() const { return statusText_->text(); }
   const std::vector<QPixmap>& ILToolBars() const { return ilToolBars_; }
@@ -93,7 +95,7 @@ class TFArvenorMain : public TForm {
       *TBAbout;
   QAction *NewGTRFile1, *OpenGTRFile1, *SaveGTRFile1, *SaveGTRFileAs1, *N1, *Exit1;
   QAction *GTR2Files1, *Files2GTR1, *RegisterGTRtoArvenor1, *About1;
-  QMenu *File1, *Options1, *Help1;
+  QMenu *File1, *Options1, *View1, *Help1;
   QWidget *PTop, *PBottom, *PProperties, *CBViewer;
   MaterialPanel* PModelProperties;
   TImageView* PImageViewer;
@@ -141,6 +143,7 @@ class TFArvenorMain : public TForm {
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
   std::unique_ptr<ModelViewer> modelViewer_;
+  ModelViewActions* modelViewActions_ = nullptr;
   EntryPreview* entryPreview_ = nullptr;
   std::vector<QPixmap> ilToolBars_;
   QLabel* statusText_ = nullptr;

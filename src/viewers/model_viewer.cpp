@@ -1,11 +1,24 @@
 #include "viewers/model_viewer.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cstddef>
 
 #include "viewers/hour_glass.h"
 
 namespace arvenor {
+
+QString ModelCountsText(const TGMT100& model) {
+  std::size_t vertices = 0;
+  for (const TGMT_ObjectHeader& object : model.Cube.Objects) vertices += object.Vertices.size();
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
+  };
+  return QStringList{counted(model.Cube.Objects.size(), "object", "objects"),
+                     counted(vertices, "vertex", "vertices"), counted(model.Cube.Faces.size(), "face", "faces"),
+                     counted(model.Materials.size(), "material", "materials")}
+      .join(", ");
+}
 
 ModelViewer::ModelViewer(TglWindow* view, LoadedGMTModel& model, picture::PictureDecoder& decoder,
                          UserMessages& messages, ModelViewerHost host)
@@ -118,12 +131,35 @@ void ModelViewer::POpenGLViewerMouseMove(QObject*, Qt::KeyboardModifiers Shift, 
 void ModelViewer::POpenGLViewerMouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { mouseMode_ = 0; }
 
 // ---------------------------------------------------------------------------------------------
+// View options
+
+void ModelViewer::SetWireframe(bool on) {
+  renderer_.Options().Wireframe = on;
+  if (view_ != nullptr) view_->Render();
+}
+
+void ModelViewer::SetTextures(bool on) {
+  renderer_.Options().Textures = on;
+  if (view_ != nullptr) view_->Render();
+}
+
+void ModelViewer::ResetView() {
+  renderer_.Camera() = kInitialCamera;
+  if (view_ != nullptr) view_->Render();
+}
+
+void ModelViewer::FrameModel() {
+  if (renderer_.FrameModel() && view_ != nullptr) view_->Render();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Loading a model
 
 void ModelViewer::LoadModelView(const std::string& path) {
   HourGlass hourGlass;
   model_.Clear();
   if (!LoadGMT100File(path, model_, messages_)) return;  // the view keeps what it shows
+  if (view_ != nullptr) view_->setToolTip(ModelCountsText(model_.GMTModel));
   if (view_ == nullptr || !view_->Active()) {
     // No rendering context yet: the lists are built when it comes.
     buildPending_ = true;

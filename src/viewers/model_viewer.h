@@ -25,6 +25,10 @@ namespace arvenor {
 // The resource number of the environment picture (":/rcdata/102").
 inline constexpr int kEnvironmentResource = 102;
 
+// The model's counts as the view's tooltip gives them, e.g. "2 objects, 48 vertices,
+// 24 faces, 2 materials".
+QString ModelCountsText(const TGMT100& model);
+
 // What the model view needs of the window around it.
 struct ModelViewerHost {
   // Sets the status text (the second panel of the status bar).
@@ -59,6 +63,15 @@ class ModelViewer {
   // folder, compiles its lists and draws it. A file that does not decode leaves the
   // view as it was (the decoder has shown its message).
   void LoadModelView(const std::string& path);
+
+  // The View menu's options. Each draws the view at once when it can draw.
+  void SetWireframe(bool on);
+  void SetTextures(bool on);
+  // The initial angles and distance.
+  void ResetView();
+  // The distance that brings the whole model into sight, its turn unchanged; nothing
+  // changes while no model is drawn.
+  void FrameModel();
 
   // Always true; `texture` receives the new texture's name when the picture decoded
   // and is left unchanged otherwise.
