@@ -14,6 +14,8 @@ packages=(
   zlib1g-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev
   # GUI, OpenGL and images
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri libdevil-dev
+  # OpenGL without a display (gtrtool render): EGL and Mesa's EGL driver
+  libegl-dev libegl-mesa0
   # tests, screenshots, and closing the editor on a virtual display (libx11-dev)
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick libx11-dev
   # a second locale for the tests, with a decimal comma

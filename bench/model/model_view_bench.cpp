@@ -24,7 +24,7 @@
 #include "model/draw_lists.h"
 #include "model/gmt_builder.h"
 #include "model/gmt_file.h"
-#include "viewers/model_viewer.h"
+#include "render/model_renderer.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "archive/gtr_table.h"
 #include "cli/console_host.h"
 #include "cli/png_command.h"
+#include "cli/render_command.h"
 #include "cli/gmt_command.h"
 #include "workers/verify.h"
 #include "workers/workers.h"
@@ -104,7 +105,7 @@ int Verify(const std::string& archive, unsigned threads, std::ostream& out, Cons
 
 int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progress,
                const ToolSetup& setup) {
-  CLI::App app{"Lists, unpacks, packs and checks gMotor GTR archives and prints GMT 1.00 models.", "gtrtool"};
+  CLI::App app{"Lists, unpacks, packs and checks gMotor GTR archives; prints and draws GMT 1.00 models.", "gtrtool"};
   app.set_version_flag("--version", std::string("gtrtool ") + ARVENOR_VERSION);
   app.require_subcommand(1, 1);
 
@@ -146,6 +147,28 @@ int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
   png->add_flag("--json", pngOptions.json, "print one JSON object per picture");
   png->add_option("--threads", pngOptions.threads, "threads that decode pictures (0 = one per core)");
 
+  RenderCommandOptions renderOptions;
+  std::string renderSize = "800x600";
+  CLI::App* render = app.add_subcommand(
+      "render", "Draw a GMT 1.00 model as the editor's model view does, into a PNG file, without a display");
+  render->add_option("MODEL", renderOptions.source, "a model file, or an archive with ENTRY")->required();
+  render->add_option("ENTRY", renderOptions.entry, "the name of a model entry of the archive");
+  render->add_option("-o,--output", renderOptions.output, "the PNG file to write (default: the model's name with .png)");
+  render->add_option("--size", renderSize, "the picture's size in pixels, WIDTHxHEIGHT")
+      ->check([&renderOptions](const std::string& text) {
+        return ParseRenderSize(text, renderOptions.width, renderOptions.height)
+                   ? std::string()
+                   : std::string("expected WIDTHxHEIGHT, each from 1 to 16384, e.g. 800x600");
+      })
+      ->capture_default_str();
+  render->add_option("--yaw", renderOptions.yaw, "turn about the vertical axis, in degrees (default -45)");
+  render->add_option("--pitch", renderOptions.pitch, "turn about the horizontal axis, in degrees (default 20)");
+  CLI::Option* distanceOption =
+      render->add_option("--distance", renderOptions.distance, "how far the model's origin is from the eye (default 4)");
+  CLI::Option* frameOption =
+      render->add_flag("--frame", renderOptions.frame, "choose the distance that brings the whole model into sight");
+  distanceOption->excludes(frameOption);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -160,6 +183,10 @@ int RunGtrTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (pack->parsed()) return Pack(folder, archive, threads, host);
     if (verify->parsed()) return Verify(archive, threads, out, host);
     if (gmt->parsed()) return RunGmtCommand(model, entry, json, out, err);
+    if (render->parsed()) {
+      renderOptions.pictureHelper = setup.pictureHelper;
+      return RunRenderCommand(renderOptions, out, err);
+    }
     if (png->parsed()) {
       pngOptions.pictureHelper = setup.pictureHelper;
       return RunPngCommand(pngOptions, out, err);

@@ -68,6 +68,8 @@ nlohmann::ordered_json ColorJson(const TGMT_Color& c) {
   return a;
 }
 
+}  // namespace
+
 bool ReadArchiveEntry(const std::string& path, const std::string& entryName, std::vector<unsigned char>& bytes,
                       std::ostream& err) {
   ConsoleHost messages(err, false);
@@ -93,8 +95,6 @@ bool ReadArchiveEntry(const std::string& path, const std::string& entryName, std
   }
   return true;
 }
-
-}  // namespace
 
 void PrintModelText(const TGMT100& model, std::ostream& out) {
   const TGMT_Cube& cube = model.Cube;

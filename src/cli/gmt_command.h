@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/gmt100.h"
 
@@ -17,6 +18,12 @@ namespace arvenor {
 // found, a file that cannot be read) to `err`.
 int RunGmtCommand(const std::string& path, const std::optional<std::string>& entryName, bool json, std::ostream& out,
                   std::ostream& err);
+
+// Reads the entry named `entryName` (ASCII case ignored) of the archive at `path`
+// into `bytes`, decoded in memory. False after printing why not to `err`; raises
+// FileError when the archive cannot be read.
+bool ReadArchiveEntry(const std::string& path, const std::string& entryName, std::vector<unsigned char>& bytes,
+                      std::ostream& err);
 
 // The printed forms of a decoded model.
 void PrintModelText(const TGMT100& model, std::ostream& out);

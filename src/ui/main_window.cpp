@@ -117,10 +117,13 @@ void TFArvenorMain::BuildMenus() {
   RegisterGTRtoArvenor1->setObjectName("RegisterGTRtoArvenor1");
   connect(RegisterGTRtoArvenor1, &QAction::triggered, this, &TFArvenorMain::RegisterGTRtoArvenor1Click);
 
+  // The views' options, after Options.
   View1 = menuBar()->addMenu("View");
   View1->setObjectName("View1");
   ImageViewItems = new ImageViewActions(*imageViewer_, PImageViewer, this);
   ImageViewItems->AddTo(View1);
+  modelViewActions_ = new ModelViewActions(*modelViewer_, this);
+  modelViewActions_->AddTo(View1);
 
   Help1 = menuBar()->addMenu("Help");
   Help1->setObjectName("Help1");

@@ -35,6 +35,7 @@
 #include "viewers/image_view.h"
 #include "viewers/image_view_actions.h"
 #include "viewers/image_viewer.h"
+#include "viewers/model_view_actions.h"
 #include "viewers/model_viewer.h"
 
 namespace arvenor {
@@ -63,6 +64,7 @@ class TFArvenorMain : public TForm {
   EntryCommands& Entries() { return *entryCommands_; }
   ImageViewer& Images() { return *imageViewer_; }
   ModelViewer& Models() { return *modelViewer_; }
+  ModelViewActions& ModelViewItems() { return *modelViewActions_; }
   RecentFileList& MRUFileList() { return documentCommands_->MRUFileList(); }
   QString StatusText() const { return statusText_->text(); }
   const std::vector<QPixmap>& ILToolBars() const { return ilToolBars_; }
@@ -147,6 +149,7 @@ class TFArvenorMain : public TForm {
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
   std::unique_ptr<ModelViewer> modelViewer_;
+  ModelViewActions* modelViewActions_ = nullptr;
   EntryPreview* entryPreview_ = nullptr;
   EntryFilterBox* entryFilter_ = nullptr;
   std::vector<QPixmap> ilToolBars_;

@@ -1,10 +1,10 @@
-// The 3D model view: draws the model of the GMT entry last shown in POpenGLViewer,
-// one display list per material with its texture and, where the material asks for
-// it, a second environment-mapped pass; the mouse turns and zooms it.
+// The 3D model view: draws the model of the GMT entry last shown in POpenGLViewer
+// through a ModelRenderer (the drawing that `gtrtool render` shares); the mouse
+// turns and zooms it. This class holds the widget's side: the handlers, the mouse,
+// the status text and the loading step.
 //
-// Textures are decoded by the picture helper (never by the image library in this
-// process) and uploaded with a full mipmap chain. The camera is set once, by the
-// initialisation handler, and survives from model to model.
+// The camera is set once, by the initialisation handler, and survives from model to
+// model.
 #pragma once
 
 #include <QPointer>
@@ -15,46 +15,19 @@
 #include <vector>
 
 #include "archive/user_messages.h"
-#include "model/draw_lists.h"
 #include "model/gmt_file.h"
 #include "picture/picture_decoder.h"
+#include "render/model_renderer.h"
 #include "viewers/gl_window.h"
 
 namespace arvenor {
 
 // The resource number of the environment picture (":/rcdata/102").
 inline constexpr int kEnvironmentResource = 102;
-inline constexpr char kLoadingTexturesText[] = "Loading textures";
 
-// Bit 23 of Params[0] of a material's second bitmap: draw the environment pass.
-inline constexpr std::int32_t kEnvPassBit = 0x800000;
-
-// The name of the texture file of a bitmap: its name, with the first frame number
-// as "%2.2d.DDS" appended when it has frames, then its extension replaced by ".dds"
-// ("lava" with first frame 3 gives "lava03.dds", "wheel.tga" gives "wheel.dds").
-std::string TextureFileName(const TGMT100_Bitmap& bitmap);
-
-// Compiles one display list per draw list (GL_COMPILE, triangles with texture
-// coordinate, normal and position per corner). The context must be current.
-// Returns the list names, 0 where no list could be made.
-std::vector<std::uint32_t> CompileDrawLists(const std::vector<MaterialDrawList>& lists);
-
-// The same lists built the plain way, one scan of the whole face table per material
-// with one call per vertex attribute; kept to measure the linear build against.
-std::vector<std::uint32_t> CompileListsByMaterialScan(const TGMT100& model);
-
-// Which picture row becomes row 0 of a texture (texture coordinate t = 0).
-enum class TextureRows {
-  TopFirst,     // model textures: v = 0 is the picture's top row, as the engine means it
-  BottomFirst,  // the environment picture: sphere-map t grows upward, so the sky is on top
-};
-
-// Uploads 8-bit RGBA pixels (top row first) as a new texture with a full mipmap
-// chain and the filtering of a mipmapped texture (linear, trilinear when minified,
-// repeating), as the image library's mipmapped textures have. Returns its name, 0
-// when the picture is empty or could not be uploaded.
-std::uint32_t UploadMipmappedTexture(const std::uint8_t* rgba, int width, int height,
-                                     TextureRows rows = TextureRows::TopFirst);
+// The model's counts as the view's tooltip gives them, e.g. "2 objects, 48 vertices,
+// 24 faces, 2 materials".
+QString ModelCountsText(const TGMT100& model);
 
 // What the model view needs of the window around it.
 struct ModelViewerHost {
@@ -91,6 +64,15 @@ class ModelViewer {
   // view as it was (the decoder has shown its message).
   void LoadModelView(const std::string& path);
 
+  // The View menu's options. Each draws the view at once when it can draw.
+  void SetWireframe(bool on);
+  void SetTextures(bool on);
+  // The initial angles and distance.
+  void ResetView();
+  // The distance that brings the whole model into sight, its turn unchanged; nothing
+  // changes while no model is drawn.
+  void FrameModel();
+
   // Always true; `texture` receives the new texture's name when the picture decoded
   // and is left unchanged otherwise.
   bool LoadTextureFromFile(const std::string& path, std::uint32_t& texture);
@@ -99,22 +81,25 @@ class ModelViewer {
   void BeginEnvPass();
   void EndEnvPass();
 
+  // The drawing: lists, textures, camera and draw options.
+  ModelRenderer& Renderer() { return renderer_; }
+  const ModelRenderer& Renderer() const { return renderer_; }
+
   // State, for the window and the tests.
-  const std::vector<std::uint32_t>& ModelLists() const { return modelLists_; }
-  const std::vector<std::uint32_t>& ModelTextures() const { return modelTextures_; }
-  const std::vector<bool>& EnvPassFlags() const { return envPassFlags_; }
-  std::uint32_t EnvTexture() const { return envTexture_; }
-  float ViewDistance() const { return viewDistance_; }
-  float ViewRotX() const { return viewRotX_; }
-  float ViewRotY() const { return viewRotY_; }
-  float ViewRotZ() const { return viewRotZ_; }
+  const std::vector<std::uint32_t>& ModelLists() const { return renderer_.ModelLists(); }
+  const std::vector<std::uint32_t>& ModelTextures() const { return renderer_.ModelTextures(); }
+  const std::vector<bool>& EnvPassFlags() const { return renderer_.EnvPassFlags(); }
+  std::uint32_t EnvTexture() const { return renderer_.EnvTexture(); }
+  float ViewDistance() const { return renderer_.Camera().Distance; }
+  float ViewRotX() const { return renderer_.Camera().RotX; }
+  float ViewRotY() const { return renderer_.Camera().RotY; }
+  float ViewRotZ() const { return renderer_.Camera().RotZ; }
   int MouseMode() const { return mouseMode_; }
 
  private:
   // Replaces the lists, textures and flags with those of the model now held. The
   // context must be current.
   void BuildView();
-  void DeleteViewObjects();
 
   QPointer<TglWindow> view_;
   LoadedGMTModel& model_;
@@ -122,14 +107,7 @@ class ModelViewer {
   UserMessages& messages_;
   ModelViewerHost host_;
 
-  std::vector<std::uint32_t> modelLists_;
-  std::vector<std::uint32_t> modelTextures_;
-  std::vector<bool> envPassFlags_;
-  std::uint32_t envTexture_ = 0;
-  float viewDistance_ = 0;
-  float viewRotX_ = 0;
-  float viewRotY_ = 0;
-  float viewRotZ_ = 0;
+  ModelRenderer renderer_;
   int mouseMode_ = 0;
   int lastMouseX_ = 0;
   int lastMouseY_ = 0;

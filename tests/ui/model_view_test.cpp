@@ -1,8 +1,11 @@
 // The model view, drawn under Xvfb and checked on the pixels of its frame: the clear
 // colour alone, textures upright and found whatever their case, the environment
-// pass, faces that name no material, failed decodes, the mouse, and the main window
-// handing a clicked model to the view.
+// pass, faces that name no material, failed decodes, the mouse, the main window
+// handing a clicked model to the view, the View menu's options, the tooltip, and the
+// same frame drawn by `gtrtool render` without a display.
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -10,10 +13,13 @@
 
 #include "model/gmt_builder.h"
 #include "picture/picture_writer.h"
+#include "render/environment_picture.h"
 #include "support/archive_builder.h"
+#include "support/textured_models.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/test_pictures.h"
+#include "viewers/model_view_actions.h"
 #include "viewers/model_viewer.h"
 
 using namespace arvenor;
@@ -81,6 +87,37 @@ int DrawnPixels(const QImage& frame) {
   for (int y = 0; y < frame.height(); ++y)
     for (int x = 0; x < frame.width(); ++x) drawn += Near(frame.pixelColor(x, y), kClearColour) ? 0 : 1;
   return drawn;
+}
+
+// Pixels of `frame` that are not the clear colour on its outermost rows and columns.
+int DrawnOnTheBorder(const QImage& frame) {
+  int drawn = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const bool border = x == 0 || y == 0 || x == frame.width() - 1 || y == frame.height() - 1;
+      if (border && !Near(frame.pixelColor(x, y), kClearColour)) ++drawn;
+    }
+  return drawn;
+}
+
+// The largest difference of one colour channel between two frames of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())});
+    }
+  return largest;
+}
+
+QString CameraText(const ModelViewer& v) {
+  return QString("x %1 y %2 z %3 d %4")
+      .arg(static_cast<double>(v.ViewRotX()))
+      .arg(static_cast<double>(v.ViewRotY()))
+      .arg(static_cast<double>(v.ViewRotZ()))
+      .arg(static_cast<double>(v.ViewDistance()));
 }
 
 class Recorder : public UserMessages {
@@ -403,6 +440,174 @@ class ModelViewTest : public QObject {
     // The camera stays when another model is loaded.
     scene.Load("OTHER.GMT", Quad({}, 10));
     QCOMPARE(camera(), QString("mode 0 x 28 y -40 z 10 d -1"));
+  }
+
+  void wireframeAndTexturesChangeTheFrame() {
+    if (!CanDraw()) QSKIP("needs an X display");
+    Scene scene;
+    QVERIFY(scene.Show());
+    ModelViewActions actions(*scene.viewer);
+    QVERIFY(actions.Wireframe1->isCheckable() && !actions.Wireframe1->isChecked());
+    QVERIFY(actions.Textures1->isCheckable() && actions.Textures1->isChecked());
+    scene.Write("QUADS.DDS", EncodeDDS(MakeQuadrants(64, 64, kQuadrants), DdsFormat::RGBA32));
+    scene.FaceTheCamera();
+    scene.Load("QUAD.GMT", Quad({MakeBitmap("quads")}));
+    const QImage normal = scene.Frame();
+    const int filled = DrawnPixels(normal);
+    QVERIFY(filled > 10000);
+
+    // Wireframe: the two triangles' edges only, still textured; the quadrants' middles
+    // show the clear colour.
+    actions.Wireframe1->trigger();
+    QVERIFY(scene.viewer->Renderer().Options().Wireframe);
+    QImage frame = scene.gl->grabFramebuffer();  // the option drew the frame itself
+    const int edges = DrawnPixels(frame);
+    QVERIFY2(edges > 300 && edges < filled / 10, qPrintable(QString::number(edges)));
+    for (const QPoint& p : kQuadrantPoints) QVERIFY(Near(frame.pixelColor(p), kClearColour));
+    actions.Wireframe1->trigger();
+    QCOMPARE(scene.Frame(), normal);
+
+    // Textures off: lit and untextured, the same frame as a model without bitmaps.
+    actions.Textures1->trigger();
+    QVERIFY(!scene.viewer->Renderer().Options().Textures);
+    frame = scene.gl->grabFramebuffer();
+    for (const QPoint& p : kQuadrantPoints) {
+      const QColor c = frame.pixelColor(p);
+      QVERIFY2(c.red() == c.green() && c.green() == c.blue() && c.red() > 200, qPrintable(c.name()));
+    }
+    scene.Load("PLAIN.GMT", Quad({}));
+    QCOMPARE(scene.Frame(), frame);
+    // ... and without the environment pass.
+    scene.Write("GREY.DDS", Flat(PackRgba(100, 100, 100, 255)));
+    scene.Load("SHINY.GMT", Quad({MakeBitmap("grey"), EnvironmentBitmap()}, 30));
+    const QImage shinyUntextured = scene.Frame();
+    scene.Load("DULL.GMT", Quad({}, 30));
+    QCOMPARE(scene.Frame(), shinyUntextured);
+    actions.Textures1->trigger();
+    scene.Load("QUAD.GMT", Quad({MakeBitmap("quads")}));
+    QCOMPARE(scene.Frame(), normal);
+  }
+
+  void resetViewAndFrameModel() {
+    if (!CanDraw()) QSKIP("needs an X display");
+    Scene scene;
+    QVERIFY(scene.Show());
+    ModelViewActions actions(*scene.viewer);
+    const QString initial = "x 20 y -45 z 0 d -4";
+    // Nothing drawn yet: Frame Model changes nothing.
+    actions.FrameModel1->trigger();
+    QCOMPARE(CameraText(*scene.viewer), initial);
+
+    // A cube 80 units across: from the starting distance the eye is inside it.
+    scene.Load("BIG.GMT", test::TexturedCube({}, 40));
+    QVERIFY(DrawnOnTheBorder(scene.Frame()) > 0);
+    scene.FaceTheCamera();
+    scene.viewer->POpenGLViewerMouseDown(scene.gl, Qt::LeftButton, Qt::ShiftModifier, 0, 0);
+    scene.viewer->POpenGLViewerMouseMove(scene.gl, Qt::ShiftModifier, 30, 50);
+    scene.viewer->POpenGLViewerMouseUp(scene.gl, Qt::LeftButton, Qt::ShiftModifier, 30, 50);
+    const QString turned = "x 25 y 0 z 15 d -4";
+    QCOMPARE(CameraText(*scene.viewer), turned);
+
+    // Frame Model turns nothing; it moves the eye back until all of the cube is in sight,
+    // and no further than needed: it fills a good part of the view.
+    actions.FrameModel1->trigger();
+    QCOMPARE(CameraText(*scene.viewer).section(" d ", 0, 0), turned.section(" d ", 0, 0));
+    QVERIFY(scene.viewer->ViewDistance() < -60 && scene.viewer->ViewDistance() > -200);
+    QImage framed = scene.gl->grabFramebuffer();
+    QCOMPARE(DrawnOnTheBorder(framed), 0);
+    QVERIFY2(DrawnPixels(framed) > kViewSize * kViewSize / 4, qPrintable(QString::number(DrawnPixels(framed))));
+    // The same at the starting turn.
+    actions.ResetView1->trigger();
+    QCOMPARE(CameraText(*scene.viewer), initial);
+    actions.FrameModel1->trigger();
+    framed = scene.gl->grabFramebuffer();
+    QCOMPARE(DrawnOnTheBorder(framed), 0);
+    QVERIFY(DrawnPixels(framed) > kViewSize * kViewSize / 4);
+    // Reset View restores the starting angles and distance.
+    actions.ResetView1->trigger();
+    QCOMPARE(CameraText(*scene.viewer), initial);
+    QVERIFY(DrawnOnTheBorder(scene.gl->grabFramebuffer()) > 0);
+  }
+
+  void tooltipGivesTheModelsCounts() {
+    if (!CanDraw()) QSKIP("needs an X display");
+    Scene scene;
+    QVERIFY(scene.Show());
+    QCOMPARE(scene.gl->toolTip(), QString());
+    scene.Load("CUBE.GMT", test::TexturedCube({}));
+    QCOMPARE(scene.gl->toolTip(), QString("1 object, 24 vertices, 12 faces, 1 material"));
+    TGMT100 two = test::TexturedCube({});
+    two.Cube.Objects.push_back(two.Cube.Objects[0]);
+    two.Materials.push_back(MakeMaterial("MORE"));
+    two.Cube.Faces.resize(1);
+    scene.Load("TWO.GMT", two);
+    QCOMPARE(scene.gl->toolTip(), QString("2 objects, 48 vertices, 1 face, 2 materials"));
+    // A file that does not decode leaves the model on show, and its counts.
+    scene.Write("BAD.GMT", std::string(400, '\x7f'));
+    scene.viewer->LoadModelView(scene.Path("BAD.GMT"));
+    QCOMPARE(scene.gl->toolTip(), QString("2 objects, 48 vertices, 1 face, 2 materials"));
+  }
+
+  // gtrtool render draws what the view shows, on a context of its own without any
+  // display; the environment picture built into it is the view's resource.
+  void gtrtoolRenderMatchesTheView() {
+    if (!CanDraw()) QSKIP("needs an X display");
+    QFile resource(":/rcdata/102");
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    const QByteArray bytes = resource.readAll();
+    const std::span<const unsigned char> built = EnvironmentPicture();
+    QVERIFY(bytes == QByteArray(reinterpret_cast<const char*>(built.data()), static_cast<qsizetype>(built.size())));
+
+    Scene scene;
+    QVERIFY(scene.Show());
+    scene.Write("QUADS.DDS", EncodeDDS(MakeQuadrants(64, 64, kQuadrants), DdsFormat::RGBA32));
+    scene.Load("CUBE.GMT", test::TexturedCube({MakeBitmap("quads"), EnvironmentBitmap()}));
+    const auto render = [&](const QStringList& options) {
+      QProcess tool;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.remove("DISPLAY");
+      env.remove("WAYLAND_DISPLAY");
+      tool.setProcessEnvironment(env);
+      const QString out = QString::fromStdString(scene.Path("rendered.png"));
+      QFile::remove(out);
+      tool.start(ARVENOR_GTRTOOL, QStringList{"render", QString::fromStdString(scene.Path("CUBE.GMT")), "-o", out,
+                                              "--size", QString("%1x%1").arg(kViewSize)} + options);
+      if (!tool.waitForFinished(60000) || tool.exitCode() != 0) qWarning() << tool.readAllStandardError();
+      return QImage(out);
+    };
+    // The starting camera, and the whole model in sight.
+    const QImage view = scene.Frame();
+    QVERIFY(DrawnPixels(view) > 5000);
+    const QImage drawn = render({});
+    QCOMPARE(drawn.size(), view.size());
+    QVERIFY2(LargestDifference(drawn, view) <= 2, qPrintable(QString::number(LargestDifference(drawn, view))));
+    scene.viewer->FrameModel();
+    const QImage framedView = scene.gl->grabFramebuffer();
+    const QImage framed = render({"--frame"});
+    QCOMPARE(framed.size(), framedView.size());
+    QVERIFY2(LargestDifference(framed, framedView) <= 2, qPrintable(QString::number(LargestDifference(framed, framedView))));
+    QVERIFY(LargestDifference(framed, drawn) > 50);
+    qInfo("largest channel difference, starting camera: %d, framed: %d", LargestDifference(drawn, view),
+          LargestDifference(framed, framedView));
+  }
+
+  void viewMenuOfTheMainWindow() {
+    if (!CanDraw()) QSKIP("needs an X display");
+    ScriptedDialogs dialogs;
+    TFArvenorMain w(dialogs, nullptr, arvenor::test::TestPictures());
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions()) menus << a->menu()->objectName();
+    QCOMPARE(menus, (QStringList{"File1", "Options1", "View1", "Help1"}));
+    QCOMPARE(w.View1->title(), QString("View"));
+    // The model view's items end the menu.
+    QStringList items;
+    for (QAction* a : w.View1->actions()) items << (a->isSeparator() ? QString("-") : a->text() + "/" + a->objectName());
+    QVERIFY2(items.join(", ").endsWith("-, Wireframe/Wireframe1, Textures/Textures1, -, Reset View/ResetView1, "
+                                       "Frame Model/FrameModel1"),
+             qPrintable(items.join(", ")));
+    QCOMPARE(&w.ModelViewItems(), w.findChild<ModelViewActions*>());
+    w.ModelViewItems().Wireframe1->trigger();
+    QVERIFY(w.Models().Renderer().Options().Wireframe);
   }
 
   void clickedModelIsShownByTheMainWindow() {
