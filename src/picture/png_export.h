@@ -1,0 +1,69 @@
+// Pictures written as PNG files: decoded by the sandboxed picture helper (upright,
+// alpha kept, one mip level) and written with libpng. The editor's "Export as PNG"
+// and `gtrtool png` both go through WritePictureAsPng.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "picture/picture_decoder.h"
+
+namespace arvenor::picture {
+
+// True for a file name whose extension is one of the picture kinds the decoder reads
+// (DDS, TGA, BMP, JPG, JPEG, PNG), in any case.
+bool IsPictureName(const std::string& name);
+
+// The name a picture's PNG file gets: `name` without its extension, then ".png".
+std::string PngNameOf(const std::string& name);
+
+struct PngWriteResult {
+  // The decoded level's size (0 × 0 when it did not decode) and the levels in the file.
+  int width = 0;
+  int height = 0;
+  int mipLevels = 0;
+  // Why nothing was written; empty when `target` was written.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// Decodes mip level `mipLevel` of the picture file at `picturePath` with `decoder` and
+// writes it to `target` as an 8-bit RGBA PNG (replacing a file of that name).
+PngWriteResult WritePictureAsPng(PictureDecoder& decoder, const std::string& picturePath, const std::string& target,
+                                 int mipLevel = 0);
+
+// Decoders for threads that decode in parallel: each call takes one that no other
+// thread is using, so that every thread decodes in a helper process of its own. A
+// decoder (and its helper) is kept for the next call until the pool is destroyed.
+class DecoderPool {
+ public:
+  explicit DecoderPool(PictureDecoderOptions options) : options_(std::move(options)) {}
+
+  template <class Fn>
+  auto With(Fn fn) {
+    std::unique_ptr<PictureDecoder> decoder;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!idle_.empty()) {
+        decoder = std::move(idle_.back());
+        idle_.pop_back();
+      }
+    }
+    if (!decoder) decoder = std::make_unique<PictureDecoder>(options_);
+    auto result = fn(*decoder);
+    std::lock_guard<std::mutex> hold(mutex_);
+    idle_.push_back(std::move(decoder));
+    return result;
+  }
+
+ private:
+  PictureDecoderOptions options_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<PictureDecoder>> idle_;
+};
+
+}  // namespace arvenor::picture
