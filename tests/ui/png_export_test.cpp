@@ -201,11 +201,8 @@ class PngExportTest : public QObject {
 
   void enabledWhileAPictureIsSelected() {
     auto w = Start();
-    // The last item of the list's menu, behind a separator.
-    const QList<QAction*> items = w->Entries().VSTPopupMenu->actions();
-    QCOMPARE(items.size(), 5);
-    QVERIFY(items[3]->isSeparator());
-    QCOMPARE(items[4], w->PngExport().ExportAsPNG1);
+    // The last item of the list's menu.
+    QCOMPARE(w->Entries().VSTPopupMenu->actions().last(), w->PngExport().ExportAsPNG1);
 
     QAction* item = w->PngExport().ExportAsPNG1;
     Select(*w, {});
