@@ -84,9 +84,26 @@ timed() { # timed LABEL OUTPUT COMMAND...
   log "  $label: ${wall}s wall, $(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}')s CPU, load $(cut -d' ' -f1 /proc/loadavg)"
 }
 
+# How many cores this run can have: the same CPU-bound loop once alone and then on
+# every core at once; N x (time alone) / (time of all at once) is N on an idle
+# machine and near 1 when other programs hold the other cores.
+spin() { awk 'BEGIN {for (i = 0; i < 4e7; i++) s += i}'; }
+capacity() {
+  local t0 t1 t2 n
+  n=$(nproc)
+  t0=$(date +%s.%N); spin; t1=$(date +%s.%N)
+  for ((i = 0; i < n; i++)); do spin & done
+  wait
+  t2=$(date +%s.%N)
+  awk -v n="$n" -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN {printf "%.2f", n * (b - a) / (c - b)}'
+}
+capacities=""
+
 started=$(date +%s)
 for ((r = 1; r <= runs; r++)); do
-  log "run $r of $runs"
+  cap=$(capacity)
+  capacities+="$cap "
+  log "run $r of $runs (cores free for it: $cap of $(nproc))"
   timed gtrtool "$work/png-gtrtool" "$gtrtool" png "$archive" -o "$work/png-gtrtool" --threads "$threads"
   timed loop "$work/png-loop" "$loop" "$archive" "$work/png-loop"
   timed gtrtool-1 "$work/png-gtrtool-1" "$gtrtool" png "$archive" -o "$work/png-gtrtool-1" --threads 1
@@ -128,6 +145,7 @@ echo
 echo "PNG benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, gtrtool png --threads $threads"
 echo "archive: $pictures pictures, $(awk -v b="$picture_bytes" 'BEGIN {printf "%.1f", b / 1e6}') MB of picture files ($archive)"
 echo "load average: before $load_before, after $load_after; best of $runs runs, ${elapsed}s in all"
+echo "cores free before each run (a CPU-bound loop on every core against one alone): $capacities(of $(nproc))"
 echo
 printf '%-34s %8s %9s %8s %6s %12s\n' command "best s" "median s" "cpu s" cores "pictures/s"
 row() {
@@ -138,8 +156,9 @@ row "gtrtool png (threads: $threads)" gtrtool
 row "png_loop (one process, DevIL in it)" loop
 row "gtrtool png --threads 1" gtrtool-1
 echo "(cpu s and cores: CPU time of the best run, and that over its wall time)"
-if awk -v l="${load_before%% *}" -v c="$(nproc)" 'BEGIN {exit !(l > c / 2)}'; then
-  echo "NOTE: the machine was busy (load average ${load_before%% *} on $(nproc) cores): other processes took"
+if awk -v l="${load_before%% *}" -v c="$(nproc)" 'BEGIN {exit !(l > c / 2)}' ||
+   awk -v caps="$capacities" -v c="$(nproc)" 'BEGIN {n = split(caps, v, " "); for (i = 1; i <= n; i++) if (v[i] < c - 0.5) exit 0; exit 1}'; then
+  echo "NOTE: the machine was busy (load average ${load_before%% *} on $(nproc) cores, cores free: $capacities): other processes took"
   echo "      CPU time from these runs, the parallel ones most; the times are not representative."
 fi
 echo
