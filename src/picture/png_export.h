@@ -3,11 +3,12 @@
 // and `gtrtool png` both go through WritePictureAsPng.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
-#include <vector>
 
 #include "picture/picture_decoder.h"
 
@@ -36,34 +37,31 @@ struct PngWriteResult {
 PngWriteResult WritePictureAsPng(PictureDecoder& decoder, const std::string& picturePath, const std::string& target,
                                  int mipLevel = 0);
 
-// Decoders for threads that decode in parallel: each call takes one that no other
-// thread is using, so that every thread decodes in a helper process of its own. A
-// decoder (and its helper) is kept for the next call until the pool is destroyed.
+// Decoders for threads that decode in parallel: every thread decodes with a decoder
+// of its own, in a helper process of its own, kept for the thread's next call until
+// the pool is destroyed. A decoder never passes to another thread: the helper is
+// stopped by the system as soon as the thread that started it ends, which must not
+// happen while another thread waits for its answer.
 class DecoderPool {
  public:
   explicit DecoderPool(PictureDecoderOptions options) : options_(std::move(options)) {}
 
   template <class Fn>
   auto With(Fn fn) {
-    std::unique_ptr<PictureDecoder> decoder;
+    PictureDecoder* decoder = nullptr;
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      if (!idle_.empty()) {
-        decoder = std::move(idle_.back());
-        idle_.pop_back();
-      }
+      std::unique_ptr<PictureDecoder>& mine = decoders_[std::this_thread::get_id()];
+      if (!mine) mine = std::make_unique<PictureDecoder>(options_);
+      decoder = mine.get();
     }
-    if (!decoder) decoder = std::make_unique<PictureDecoder>(options_);
-    auto result = fn(*decoder);
-    std::lock_guard<std::mutex> hold(mutex_);
-    idle_.push_back(std::move(decoder));
-    return result;
+    return fn(*decoder);
   }
 
  private:
   PictureDecoderOptions options_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<PictureDecoder>> idle_;
+  std::map<std::thread::id, std::unique_ptr<PictureDecoder>> decoders_;
 };
 
 }  // namespace arvenor::picture

@@ -1,13 +1,16 @@
 // PNG files of decoded pictures: written whole under their name, also when several
-// threads write the same name at once.
+// threads write the same name at once; the names they get; the decoders of threads
+// that decode in parallel.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <thread>
 #include <vector>
 
+#include "picture/png_export.h"
 #include "picture/png_file.h"
 #include "picture/picture_writer.h"
+#include "support/archive_builder.h"
 #include "support/test_folder.h"
 
 namespace arvenor::picture {
@@ -55,6 +58,38 @@ TEST(PngFileTest, WritersOfOneNameAtOnceEachWriteAWholeFile) {
   for (const RgbaImage& p : pictures) matches += written.rgba == p.rgba ? 1 : 0;
   EXPECT_EQ(matches, 1);
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"SHARED.png"});
+}
+
+TEST(PngExportTest, PictureNamesAndTheirPngNames) {
+  for (const char* name : {"a.dds", "B.TGA", "c.Bmp", "d.jpg", "e.JPEG", "f.png"}) EXPECT_TRUE(IsPictureName(name)) << name;
+  for (const char* name : {"model.gmt", "dds", "x.dds.txt", "folder.dds/file", ""}) EXPECT_FALSE(IsPictureName(name)) << name;
+  EXPECT_EQ(PngNameOf("Sky.Tga"), "Sky.png");
+  EXPECT_EQ(PngNameOf("two.dots.dds"), "two.dots.png");
+  EXPECT_EQ(PngNameOf("none"), "none.png");
+}
+
+// The helper of a decoder is stopped when the thread that started it ends, so a
+// thread never gets a decoder that another thread started.
+TEST(PngExportTest, EveryThreadDecodesWithADecoderOfItsOwn) {
+  test::TestFolder dir;
+  const std::string picture = dir / "q.tga";
+  const std::uint32_t colours[4] = {PackRgba(1, 2, 3, 4), PackRgba(5, 6, 7, 8), PackRgba(9, 10, 11, 12),
+                                    PackRgba(13, 14, 15, 16)};
+  test::WriteFile(picture, EncodeTGA(MakeQuadrants(8, 8, colours), TgaOrigin::BottomLeft, false));
+  DecoderPool pool(PictureDecoderOptions{.helperPath = ARVENOR_PICTURE_HELPER});
+  const auto use = [&] {
+    return pool.With([&](PictureDecoder& d) {
+      EXPECT_TRUE(d.Decode(picture).ok());
+      return std::make_pair(&d, d.helperId());
+    });
+  };
+  const auto first = use();
+  std::pair<PictureDecoder*, long> other{};
+  std::thread([&] { other = use(); }).join();
+  EXPECT_NE(other.first, first.first);
+  EXPECT_NE(other.second, first.second);
+  // The same thread again: its own decoder, its helper still running.
+  EXPECT_EQ(use(), first);
 }
 
 }  // namespace
