@@ -163,6 +163,10 @@ if awk -v l="${load_before%% *}" -v c="$(nproc)" 'BEGIN {exit !(l > c / 2)}' ||
 fi
 echo
 png_ratio=$(ratio "$(best gtrtool)" "$(best loop)")
+cpu_ratio=$(ratio "$(best_cpu gtrtool)" "$(best_cpu loop)")
+echo "CPU time: gtrtool png uses $cpu_ratio x the loop's CPU time (helpers included); with every core"
+echo "free for it, its time would be about $(awk -v r="$cpu_ratio" -v c="$(nproc)" 'BEGIN {printf "%.2f", r / c}') x the loop's"
+echo
 echo "ratios of best times:"
 echo "  gtrtool png / one-process loop            $png_ratio (of medians: $(ratio "$(median gtrtool)" "$(median loop)"))"
 echo "  gtrtool png --threads 1 / one-process loop $(ratio "$(best gtrtool-1)" "$(best loop)")"

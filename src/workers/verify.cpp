@@ -58,7 +58,8 @@ VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsi
   report.entryCount = table.GTRHeader.EntryCount;
   const std::size_t n = table.GTREntries.size();
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  if (progress != nullptr) progress->SetProgressMaximum(static_cast<int>(n));
+  // No maximum for no entries: a bar from 0 to 0 shows itself busy.
+  if (progress != nullptr && n > 0) progress->SetProgressMaximum(static_cast<int>(n));
 
   RunOrdered<std::string>(
       n, threads,

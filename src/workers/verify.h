@@ -19,7 +19,7 @@ struct VerifyReport {
 // Reads the table of the archive at `path` and inflates every entry on `threads`
 // threads (0 = one per core). Header failures go to `messages` as when opening.
 // With `progress`, its maximum is set to the number of entries once the table is
-// read, and it steps once per entry checked.
+// read (when it has any), and it steps once per entry checked.
 VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads = 0,
                            WorkerHost* progress = nullptr);
 
