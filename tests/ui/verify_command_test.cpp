@@ -142,6 +142,11 @@ class VerifyCommandTest : public QObject {
     dialogs_->openAnswers.push_back({});
     w->VerifyGTRFile1->trigger();
     QVERIFY(dialogs_->errors.empty() && dialogs_->infos.empty());
+
+    // An archive without entries: intact, and the bar not left showing itself busy.
+    Verify(*w, WriteArchive("empty.gtr", {}));
+    QCOMPARE(dialogs_->infos, std::vector<std::string>{"All 0 entries of EMPTY.GTR are intact."});
+    QVERIFY(w->ProgressBar->maximum() > w->ProgressBar->minimum());
   }
 };
 
