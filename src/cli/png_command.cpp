@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -17,7 +16,7 @@
 #include "archive/work_folder.h"
 #include "cli/console_host.h"
 #include "picture/picture_decoder.h"
-#include "picture/png_file.h"
+#include "picture/png_export.h"
 #include "workers/ordered_pool.h"
 
 namespace arvenor {
@@ -38,35 +37,6 @@ struct Outcome {
   int width = 0, height = 0, mipLevels = 0;
   std::string written;
   std::string error;
-};
-
-// Decoders for the threads: each call takes one that no other thread is using, so
-// every thread decodes in a helper process of its own.
-class DecoderPool {
- public:
-  explicit DecoderPool(picture::PictureDecoderOptions options) : options_(std::move(options)) {}
-
-  template <class Fn>
-  auto With(Fn fn) {
-    std::unique_ptr<picture::PictureDecoder> decoder;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      if (!idle_.empty()) {
-        decoder = std::move(idle_.back());
-        idle_.pop_back();
-      }
-    }
-    if (!decoder) decoder = std::make_unique<picture::PictureDecoder>(options_);
-    auto result = fn(*decoder);
-    std::lock_guard<std::mutex> hold(mutex_);
-    idle_.push_back(std::move(decoder));
-    return result;
-  }
-
- private:
-  picture::PictureDecoderOptions options_;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<picture::PictureDecoder>> idle_;
 };
 
 // A folder of our own for the entries' files while they are decoded, removed with
@@ -99,11 +69,6 @@ class ScratchFolder {
   fs::path path_;
 };
 
-std::string StemOf(const std::string& name) {
-  const std::string ext = FileExtension(name);
-  return name.substr(0, name.size() - ext.size());
-}
-
 bool StartsWithSignature(const std::string& path) {
   File file;
   int error = 0;
@@ -118,19 +83,15 @@ bool StartsWithSignature(const std::string& path) {
 
 Outcome DecodeAndWrite(picture::PictureDecoder& decoder, const std::string& picturePath, const std::string& name,
                        const PngCommandOptions& options) {
+  const std::string target = (fs::path(options.folder) / picture::PngNameOf(name)).string();
+  const picture::PngWriteResult written = picture::WritePictureAsPng(decoder, picturePath, target, options.mipLevel);
   Outcome outcome;
   outcome.name = name;
-  const picture::DecodedPicture decoded = decoder.Decode(picturePath, options.mipLevel);
-  outcome.mipLevels = decoded.mipLevels;
-  if (!decoded.ok()) {
-    outcome.error = decoded.message.empty() ? picture::PictureStatusName(decoded.status) : decoded.message;
-    return outcome;
-  }
-  outcome.width = decoded.width;
-  outcome.height = decoded.height;
-  const std::string target = (fs::path(options.folder) / (StemOf(name) + ".png")).string();
-  outcome.error = picture::WritePngFile(target, decoded.rgba.data(), decoded.width, decoded.height);
-  if (outcome.error.empty()) outcome.written = target;
+  outcome.width = written.width;
+  outcome.height = written.height;
+  outcome.mipLevels = written.mipLevels;
+  outcome.error = written.error;
+  if (written.ok()) outcome.written = target;
   return outcome;
 }
 
@@ -155,11 +116,6 @@ void Report(const Outcome& o, const PngCommandOptions& options, std::ostream& ou
 
 }  // namespace
 
-bool IsPictureName(const std::string& name) {
-  const std::string ext = FileExtension(name);
-  return ext == ".DDS" || ext == ".TGA" || ext == ".BMP" || ext == ".JPG" || ext == ".JPEG" || ext == ".PNG";
-}
-
 int RunPngCommand(const PngCommandOptions& options, std::ostream& out, std::ostream& err) {
   ConsoleHost messages(err, false);
   std::error_code ec;
@@ -174,7 +130,7 @@ int RunPngCommand(const PngCommandOptions& options, std::ostream& out, std::ostr
   }
   picture::PictureDecoderOptions decoderOptions;
   decoderOptions.helperPath = options.pictureHelper;
-  DecoderPool decoders(decoderOptions);
+  picture::DecoderPool decoders(decoderOptions);
 
   // A loose picture file.
   if (!StartsWithSignature(options.source)) {
@@ -193,7 +149,7 @@ int RunPngCommand(const PngCommandOptions& options, std::ostream& out, std::ostr
   std::vector<Job> jobs;
   if (options.entries.empty()) {
     for (const TGTREntry& e : table.GTREntries) {
-      if (IsPictureName(e.Name.str())) jobs.push_back({e.Name.str(), &e, {}});
+      if (picture::IsPictureName(e.Name.str())) jobs.push_back({e.Name.str(), &e, {}});
     }
   } else {
     for (const std::string& wanted : options.entries) {

@@ -23,7 +23,4 @@ struct PngCommandOptions {
 // on `err`). Prints each written file (or, with `json`, one object per entry) to `out`.
 int RunPngCommand(const PngCommandOptions& options, std::ostream& out, std::ostream& err);
 
-// True for a name whose extension is one of the picture formats.
-bool IsPictureName(const std::string& name);
-
 }  // namespace arvenor

@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -65,8 +67,18 @@ std::string WritePngFile(const std::string& path, const std::uint8_t* rgba, int 
   namespace fs = std::filesystem;
   if (width <= 0 || height <= 0) return "the picture is empty";
   const fs::path target(path);
-  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".part");
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  // A temporary name of this writer's own: two writers of the same target (pictures
+  // whose names differ only in the extension) must not share one.
+  static std::atomic<unsigned> writers{0};
+  static const unsigned process = std::random_device{}();
+  fs::path temporary;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
+    temporary = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(process) + "-" +
+                                        std::to_string(writers.fetch_add(1)) + ".part");
+    file = std::fopen(temporary.c_str(), "wbx");
+    if (file == nullptr && errno != EEXIST) break;
+  }
   if (file == nullptr) return "cannot create \"" + temporary.string() + "\": " + std::strerror(errno);
   PngWriteState state;
   bool ok = WritePng(file, rgba, width, height, state);

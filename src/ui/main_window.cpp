@@ -16,7 +16,7 @@ static void InitResources() { Q_INIT_RESOURCE(arvenor); }
 namespace arvenor {
 
 TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::PictureDecoderOptions pictures)
-    : TForm(parent), dialogs_(dialogs), pictureDecoder_(std::move(pictures)) {
+    : TForm(parent), dialogs_(dialogs), pictureDecoder_(pictures) {
   setObjectName("FArvenorMain");
   OnDestroy = [this](QObject* Sender) { FormDestroy(Sender); };
   resize(720, 600);
@@ -52,6 +52,10 @@ TFArvenorMain::TFArvenorMain(UserDialogs& dialogs, QWidget* parent, picture::Pic
   ApplyMainWindowSettings(*ShellExt);
   connect(&document_, &ArchiveDocument::Changed, this, &TFArvenorMain::ShowDocumentState);
   entryCommands_ = new EntryCommands(document_, dialogs_, VST, this);
+  pngExport_ = new PngExportCommand(
+      document_, dialogs_, *runner_, pictures,
+      PngExportSurface{VST, entryCommands_->VSTPopupMenu, [this](const QString& text) { SetStatus(text); }}, this);
+  verifyCommand_ = new VerifyCommand(dialogs_, *runner_, [this](const QString& text) { SetStatus(text); }, this);
   imageViewer_ = new ImageViewer(ImageViewerControls{PImageViewer, PImageProperties, TBZoomIn, TBZoomOut, TBZoomReset},
                                  pictureDecoder_, dialogs_, this);
   connect(imageViewer_, &ImageViewer::PictureNotDecoded, this, [this](const QString& name) {
@@ -116,6 +120,9 @@ void TFArvenorMain::BuildMenus() {
   RegisterGTRtoArvenor1 = Options1->addAction("Register .GTR to Arvenor");
   RegisterGTRtoArvenor1->setObjectName("RegisterGTRtoArvenor1");
   connect(RegisterGTRtoArvenor1, &QAction::triggered, this, &TFArvenorMain::RegisterGTRtoArvenor1Click);
+  Options1->addSeparator();
+  VerifyGTRFile1 = verifyCommand_->VerifyGTRFile1;
+  Options1->addAction(VerifyGTRFile1);
 
   // The views' options, after Options.
   View1 = menuBar()->addMenu("View");

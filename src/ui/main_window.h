@@ -26,8 +26,10 @@
 #include "ui/entry_preview.h"
 #include "ui/form.h"
 #include "ui/material_panel.h"
+#include "ui/png_export_command.h"
 #include "ui/shell_ext.h"
 #include "ui/user_dialogs.h"
+#include "ui/verify_command.h"
 #include "ui/worker_runner.h"
 #include "viewers/gl_window.h"
 #include "picture/picture_decoder.h"
@@ -62,6 +64,8 @@ class TFArvenorMain : public TForm {
   EntryFilterBox* FilterBox() const { return entryFilter_; }
   DocumentCommands& Commands() { return *documentCommands_; }
   EntryCommands& Entries() { return *entryCommands_; }
+  PngExportCommand& PngExport() { return *pngExport_; }
+  VerifyCommand& Verification() { return *verifyCommand_; }
   ImageViewer& Images() { return *imageViewer_; }
   ModelViewer& Models() { return *modelViewer_; }
   ModelViewActions& ModelViewItems() { return *modelViewActions_; }
@@ -97,7 +101,7 @@ class TFArvenorMain : public TForm {
   QToolButton *TBFileNew, *TBFileOpen, *TBFileSave, *TBFileSaveAs, *TBFileImport, *TBFileExport, *TBFileRemove,
       *TBAbout;
   QAction *NewGTRFile1, *OpenGTRFile1, *SaveGTRFile1, *SaveGTRFileAs1, *N1, *Exit1;
-  QAction *GTR2Files1, *Files2GTR1, *RegisterGTRtoArvenor1, *About1;
+  QAction *GTR2Files1, *Files2GTR1, *RegisterGTRtoArvenor1, *VerifyGTRFile1, *About1;
   QMenu *File1, *Options1, *Help1;
   // Additions after "Options": the views' options.
   QMenu* View1;
@@ -146,6 +150,8 @@ class TFArvenorMain : public TForm {
   DocumentCommands* documentCommands_ = nullptr;
   EntryCommands* entryCommands_ = nullptr;
   BulkCommands* bulkCommands_ = nullptr;
+  PngExportCommand* pngExport_ = nullptr;
+  VerifyCommand* verifyCommand_ = nullptr;
   picture::PictureDecoder pictureDecoder_;
   ImageViewer* imageViewer_ = nullptr;
   std::unique_ptr<ModelViewer> modelViewer_;

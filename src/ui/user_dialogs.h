@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "archive/user_messages.h"
 
@@ -50,6 +52,15 @@ class UserDialogs : public UserMessages {
     return files.front();
   }
 };
+
+// `lines` one under the other for a message box: the first `most` of them, then how
+// many more there are, so that the box stays within the screen.
+inline std::string MessageLines(const std::vector<std::string>& lines, std::size_t most = 40) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < most; ++i) text += (i > 0 ? "\n" : "") + lines[i];
+  if (lines.size() > most) text += "\n... and " + std::to_string(lines.size() - most) + " more.";
+  return text;
+}
 
 // Real dialogs, owned by `parent` (may be null).
 class QtDialogs : public UserDialogs {

@@ -1,6 +1,7 @@
 #include "ui/worker_runner.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -38,6 +39,39 @@ bool WorkerRunner::Run(Kind kind, ArchiveTable& table, const std::string& folder
   running_ = false;
   enableWindow(true);
   return success;
+}
+
+bool WorkerRunner::RunTask(const std::function<void(WorkerHost&)>& task) {
+  QtWorkerHost host(bar_, dialogs_);
+  host.ResetProgress();
+  if (window_ != nullptr) window_->setEnabled(false);
+  running_ = true;
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread thread([&] {
+    try {
+      task(host);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done.store(true, std::memory_order_release);
+    // Posted, not waited for: its arrival ends the loop below.
+    host.ResetProgress();
+  });
+  while (!done.load(std::memory_order_acquire)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  thread.join();
+  QCoreApplication::processEvents();
+  running_ = false;
+  if (window_ != nullptr) window_->setEnabled(true);
+  if (!failure) return true;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(e.what());
+  } catch (...) {
+    dialogs_.ShowError("The task ended by an unknown error.");
+  }
+  return false;
 }
 
 }  // namespace arvenor

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "archive/gtr_types.h"
@@ -24,6 +25,10 @@ class WorkerRunner {
   // with `table` as the worker's table. False when the worker did not succeed or
   // there is no folder to work in.
   bool Run(Kind kind, ArchiveTable& table, const std::string& folder, const std::string& archivePath);
+  // Runs `task` on a thread of its own in the same way: the window takes no input, the
+  // host's progress steps reach the bar and its boxes the dialogs, and the bar is back
+  // at 0 once it has ended. False when it ended by an exception, whose text is shown.
+  bool RunTask(const std::function<void(WorkerHost&)>& task);
   // True while a worker runs: it owns its table and folder until it has finished.
   bool Running() const { return running_; }
 

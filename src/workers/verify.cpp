@@ -44,7 +44,7 @@ std::string CheckEntry(const TGTREntry& entry, std::int32_t count, const std::st
 
 }  // namespace
 
-VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads) {
+VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads, WorkerHost* progress) {
   VerifyReport report;
   ArchiveTable table;
   if (!RequireArchiveFile(path, messages)) return report;
@@ -58,6 +58,8 @@ VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsi
   report.entryCount = table.GTRHeader.EntryCount;
   const std::size_t n = table.GTREntries.size();
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  // No maximum for no entries: a bar from 0 to 0 shows itself busy.
+  if (progress != nullptr && n > 0) progress->SetProgressMaximum(static_cast<int>(n));
 
   RunOrdered<std::string>(
       n, threads,
@@ -70,6 +72,7 @@ VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsi
       },
       [&](std::size_t, std::string& problem) {
         if (!problem.empty()) report.problems.push_back(std::move(problem));
+        if (progress != nullptr) progress->StepProgress();
         return true;
       });
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/user_messages.h"
+#include "workers/workers.h"
 
 namespace arvenor {
 
@@ -17,6 +18,9 @@ struct VerifyReport {
 
 // Reads the table of the archive at `path` and inflates every entry on `threads`
 // threads (0 = one per core). Header failures go to `messages` as when opening.
-VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads = 0);
+// With `progress`, its maximum is set to the number of entries once the table is
+// read (when it has any), and it steps once per entry checked.
+VerifyReport VerifyArchive(const std::string& path, UserMessages& messages, unsigned threads = 0,
+                           WorkerHost* progress = nullptr);
 
 }  // namespace arvenor

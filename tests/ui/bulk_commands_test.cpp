@@ -14,27 +14,19 @@
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/test_pictures.h"
+#include "ui/window_fixtures.h"
 
 using namespace arvenor;
 using arvenor::test::BuildArchive;
 using arvenor::test::FixtureEntry;
 using arvenor::test::ScriptedDialogs;
 using arvenor::test::TestPictures;
+using arvenor::test::DocumentSnapshot;
+using arvenor::test::FilesIn;
+using arvenor::test::ListedNames;
+using arvenor::test::ReadAll;
 
 namespace {
-
-QStringList ListedNames(const TFArvenorMain& w) {
-  QStringList names;
-  for (int i = 0; i < w.VST->Model()->rowCount(); ++i) names << w.VST->Model()->Row(i).Name.str().c_str();
-  return names;
-}
-
-QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList ArchiveNames(const QString& path) {
   ArchiveTable table;
@@ -44,36 +36,6 @@ QStringList ArchiveNames(const QString& path) {
   for (const TGTREntry& e : table.GTREntries) names << e.Name.str().c_str();
   return names;
 }
-
-// Everything of the document that a bulk conversion must leave alone.
-struct DocumentSnapshot {
-  QString title, fileName;
-  bool modified = false, untitled = false;
-  QStringList listed, workFiles;
-  std::vector<std::string> tableNames;
-  std::vector<std::int32_t> tableSizes;
-  std::int32_t entryCount = 0;
-  bool saveEnabled = false, removeEnabled = false;
-
-  static DocumentSnapshot Of(const TFArvenorMain& w) {
-    DocumentSnapshot s;
-    s.title = w.windowTitle();
-    s.fileName = w.Document().ArchiveFileName();
-    s.modified = w.Document().ArchiveModified();
-    s.untitled = w.Document().ArchiveUntitled();
-    s.listed = ListedNames(w);
-    s.workFiles = FilesIn(QString::fromStdString(w.Document().WorkFolder()));
-    for (const TGTREntry& e : w.Document().Archive().GTREntries) {
-      s.tableNames.push_back(e.Name.str());
-      s.tableSizes.push_back(e.CompressedSize);
-    }
-    s.entryCount = w.Document().Archive().GTRHeader.EntryCount;
-    s.saveEnabled = w.SaveGTRFile1->isEnabled();
-    s.removeEnabled = w.TBFileRemove->isEnabled();
-    return s;
-  }
-  bool operator==(const DocumentSnapshot&) const = default;
-};
 
 }  // namespace
 

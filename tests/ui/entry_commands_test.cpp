@@ -368,8 +368,9 @@ class EntryCommandsTest : public QObject {
     auto w = Start();
     EntryCommands& commands = w->Entries();
     QStringList texts;
-    for (QAction* a : commands.VSTPopupMenu->actions()) texts << a->text();
-    QCOMPARE(texts, (QStringList{"Import a File...", "Export a File...", "Remove a File"}));
+    for (QAction* a : commands.VSTPopupMenu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    // The three commands, then what the editor adds behind a separator.
+    QCOMPARE(texts, (QStringList{"Import a File...", "Export a File...", "Remove a File", "-", "Export as PNG..."}));
     QCOMPARE(w->VST->contextMenuPolicy(), Qt::CustomContextMenu);
     const auto checkStates = [&] {
       QCOMPARE(commands.ImportAFile1->isEnabled(), w->TBFileImport->isEnabled());
