@@ -241,6 +241,9 @@ class ShellExtTest : public QObject {
     QVERIFY(ext.RegisterExtension());
     QCOMPARE(ContentType(dir_->path() + "/archive.GTR"), QString(kGtrMimeType));
     QProcess query;
+    QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+    english.insert("LC_ALL", "C.UTF-8");  // gio's texts follow the locale
+    query.setProcessEnvironment(english);
     query.start("gio", {"mime", kGtrMimeType});
     query.waitForFinished(30000);
     QString defaultLine;
