@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -33,6 +35,17 @@ void TGTR2FilesThread::Execute() {
     bool outOfMemory = false;
   };
   FolderNameIndex names(folder_);
+  // Every entry is inflated into a file of its own before it is put under its
+  // name, so the inflaters may run as far ahead of the writer as they like: they
+  // start with the largest entries, and no large entry late in the table is left
+  // to run alone on one core at the end.
+  PoolBounds bounds;
+  bounds.maxAhead = static_cast<std::size_t>(n);
+  bounds.budget = std::numeric_limits<std::uint64_t>::max();
+  bounds.weight = [&](std::size_t i) {
+    return static_cast<std::uint64_t>(std::max<std::int32_t>(table.GTREntries[i].UncompressedSize, 0));
+  };
+  bounds.heaviestFirst = true;
   RunOrdered<Decoded>(
       static_cast<std::size_t>(n), Threads(),
       [&](std::size_t i) {
@@ -51,7 +64,8 @@ void TGTR2FilesThread::Execute() {
         if (decoded.file) decoded.file->Commit(names.Claim(UpperCaseAscii(table.GTREntries[i].Name)), host);
         host.StepProgress();
         return true;
-      });
+      },
+      bounds);
   context_.flags.ThreadSuccess.store(true, std::memory_order_release);
 }
 
