@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     if (std::string(name) != "done") enter(name);
   });
 
-  std::vector<double> extract, inProcess, open;
+  std::vector<double> extract, inProcess, open, leftOver;
   for (int run = 0; run < runs; ++run) {
     // gtrtool extract into a new folder.
     const QString target = scratch.filePath(QString("extract%1").arg(run));
@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
 
     // The same worker in this process, with no window to report to.
     const QString inTarget = scratch.filePath(QString("inprocess%1").arg(run));
+    QDir().mkpath(inTarget);
     {
       ArchiveTable table;
       NoHost host;
@@ -161,6 +162,12 @@ int main(int argc, char** argv) {
     open.push_back(Seconds(t));
     enter("");
     current.clear();
+    // The old files that the open moved aside are deleted in the background: that
+    // time is not part of the open, but it is waited for here so that it takes
+    // nothing from the next runs.
+    t.restart();
+    window.Document().WaitForCleanUp();
+    leftOver.push_back(Seconds(t));
     if (window.VST->Model()->rowCount() != count) {
       std::fprintf(stderr, "listed %d rows, expected %d\n", window.VST->Model()->rowCount(), count);
       return 1;
@@ -201,6 +208,8 @@ int main(int argc, char** argv) {
     std::printf("  %-10s %8.3f s   runs: %s\n", name, Median(v), List(stages[name]).c_str());
   }
   std::printf("  (unpack beside the same unpack in process: %+.3f s)\n", Median(stages["unpack"]) - Median(inProcess));
+  std::printf("old files still being deleted in the background after the open, median %.3f s   runs: %s\n",
+              Median(leftOver), List(leftOver).c_str());
   std::printf("list fill and sort by name         %8.3f s   %5.2f x baseline (best of 3)\n", fill, fill / base);
   std::printf("header click: sort by ratio        %8.3f s   %5.2f x baseline (best of 3)\n", headerSort,
               headerSort / base);
