@@ -99,14 +99,14 @@ timed() {
   shift 2
   sync
   local stats=$work/time.txt
-  if ! (cd "$dir" && /usr/bin/time -o "$stats" -f '%e %U %S %M' "$@" >"$work/$label.log" 2>&1); then
-    log "$label failed:"; cat "$work/$label.log" >&2; exit 1
+  if ! (cd "$dir" && /usr/bin/time -o "$stats" -f '%e %U %S %M' "$@" >"$work/${label//\//-}.log" 2>&1); then
+    log "$label failed:"; cat "$work/${label//\//-}.log" >&2; exit 1
   fi
   read -r wall user sys peak <"$stats"
   times[$label]+="$wall "
   cpu[$label]+="$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}') "
   ((peak > ${rss[$label]:-0})) && rss[$label]=$peak
-  log "  $label: ${wall}s, $(awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN {printf "%.0f", w > 0 ? 100 * (u + s) / w : 0}')% CPU, ${peak} KB"
+  log "  $label: ${wall}s, $(awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN {printf "%.0f", (w > 0) ? 100 * (u + s) / w : 0}')% CPU, ${peak} KB"
 }
 
 # C is the folder's name (mixed or corpus); its files are in $out/C.
