@@ -20,7 +20,7 @@ case "${1:-}" in
     build_dir=build-tsan
     options+=(-DARVENOR_TSAN=ON -DARVENOR_BUILD_GUI=OFF -DARVENOR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     targets=(--target worker_tests)
-    selection=(-R '(Pack|Unpack)Test')
+    selection=(-R '(Pack|Unpack)Test|RunOrdered')
     ;;
 esac
 

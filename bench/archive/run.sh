@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Archive benchmark: gtrtool pack and extract against zip/unzip and against
-# one-thread zlib loops, all on the same corpus in the same run.
+# Archive benchmark: gtrtool pack and extract against one-thread zlib loops (and,
+# with --zip, against zip/unzip), on two folders in the same run: the mixed folder
+# (every 4th file of the corpus, in the corpus's name order) and the whole corpus.
 #
-# Usage: bench/archive/run.sh [--runs N] [--threads N]
-#   --runs N      timed runs of each command, the best counts (default 3)
+# Usage: bench/archive/run.sh [--runs N] [--threads N] [--zip]
+#   --runs N      timed runs of each command on each folder, the median counts (default 5)
 #   --threads N   passed to gtrtool (default 0: all cores)
+#   --zip         also time zip -9 and unzip, once per folder
 # Environment: ARVENOR_BENCH_BUILD  build folder (default <repo>/build-bench)
 #              ARVENOR_BENCH_OUT    corpus and outputs (default <repo>/bench/out)
 #
-# Builds the corpus (make-corpus.sh) and the programs when needed. The runs of
-# the commands alternate (pack: gtrtool, zip, loop, gtrtool, ...), each starting
-# with its input read once into the page cache and with no dirty pages left from
-# the run before, so that the machine's load and the cache treat them alike.
-# Exits 1 when a check or a target fails.
+# Builds the corpus (make-corpus.sh) and the programs when needed. The runs
+# alternate between gtrtool and its loop, the one that goes first changing from
+# run to run; each starts with its input read once into the page cache and with no
+# dirty pages left from the run before, so that the machine's load and the cache
+# treat both alike. Reports the median and best wall time of each command, its CPU
+# use (CPU time over wall time, of the median run) and its peak resident memory,
+# and the ratios of the medians against the targets. Exits 1 when a check or a
+# target fails.
 set -euo pipefail
 export LC_ALL=C
 
@@ -20,16 +25,22 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 out=${ARVENOR_BENCH_OUT:-$repo/bench/out}
 build=${ARVENOR_BENCH_BUILD:-$repo/build-bench}
-runs=3
+runs=5
 threads=0
+with_zip=0
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --zip) with_zip=1; shift ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
+
+# Targets: medians against the one-thread loops, on 2 cores.
+pack_target=0.55
+extract_target=0.60
 
 log() { printf '[bench] %s\n' "$*" >&2; }
 
@@ -37,7 +48,9 @@ log() { printf '[bench] %s\n' "$*" >&2; }
 export ARVENOR_BENCH_OUT=$out
 bash "$here/make-corpus.sh"
 
-"$repo/scripts/install-deps.sh" time zip unzip
+extra=(time)
+((with_zip)) && extra+=(zip unzip)
+"$repo/scripts/install-deps.sh" "${extra[@]}"
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   log "configuring $build"
@@ -53,17 +66,28 @@ unpack_loop=$build/bench/archive/zlib_unpack_loop
 
 corpus=$out/corpus
 manifest=$out/corpus.manifest
+
+# The mixed folder: every 4th file of the corpus in the manifest's (name) order,
+# hard links to the corpus's files.
+mixed=$out/mixed
+mixed_manifest=$out/mixed.manifest
+{ head -n1 "$manifest"; tail -n +2 "$manifest" | awk 'NR % 4 == 1'; } >"$mixed_manifest.new"
+if ! cmp -s "$mixed_manifest.new" "$mixed_manifest" || [[ ! -d $mixed ]]; then
+  rm -rf "$mixed"
+  mkdir -p "$mixed"
+  tail -n +2 "$mixed_manifest.new" | cut -f1 | while IFS= read -r f; do ln "$corpus/$f" "$mixed/$f"; done
+  mv "$mixed_manifest.new" "$mixed_manifest"
+else
+  rm -f "$mixed_manifest.new"
+fi
+
 work=$out/archive-run
 rm -rf "$work"
 mkdir -p "$work"
-
-files=$(find "$corpus" -maxdepth 1 -type f | wc -l)
-corpus_bytes=$(tail -n +2 "$manifest" | awk -F'\t' '{s += $2} END {print s}')
-largest=$(tail -n +2 "$manifest" | awk -F'\t' '$2 > m {m = $2} END {print m}')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---------------------------------------------------------------- timing
-declare -A times cpu rss size
+declare -A times cpu rss size files bytes largest
 mb() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1e6}'; }
 folder_bytes() { find "$1" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}'; }
 warm() { find "$@" -type f -exec cat {} + >/dev/null; }
@@ -75,69 +99,84 @@ timed() {
   shift 2
   sync
   local stats=$work/time.txt
-  if ! (cd "$dir" && /usr/bin/time -o "$stats" -f '%e %U %S %M' "$@" >"$work/$label.log" 2>&1); then
-    log "$label failed:"; cat "$work/$label.log" >&2; exit 1
+  if ! (cd "$dir" && /usr/bin/time -o "$stats" -f '%e %U %S %M' "$@" >"$work/${label//\//-}.log" 2>&1); then
+    log "$label failed:"; cat "$work/${label//\//-}.log" >&2; exit 1
   fi
   read -r wall user sys peak <"$stats"
   times[$label]+="$wall "
   cpu[$label]+="$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}') "
   ((peak > ${rss[$label]:-0})) && rss[$label]=$peak
-  log "  $label: ${wall}s, ${peak} KB"
+  log "  $label: ${wall}s, $(awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN {printf "%.0f", (w > 0) ? 100 * (u + s) / w : 0}')% CPU, ${peak} KB"
 }
 
-run_pack() {
-  case $1 in
-    gtrtool) rm -f "$work/corpus.gtr"; warm "$corpus"
-             timed gtrtool-pack "$work" "$gtrtool" pack --threads "$threads" "$corpus" "$work/corpus.gtr"
-             size[gtrtool-pack]=$(stat -c %s "$work/corpus.gtr") ;;
-    zip)     rm -f "$work/corpus.zip"; warm "$corpus"
-             timed zip "$out" zip -9 -q -r "$work/corpus.zip" corpus
-             size[zip]=$(stat -c %s "$work/corpus.zip") ;;
-    loop)    rm -f "$work/loop.data" "$work/loop.index"; warm "$corpus"
-             timed zlib-loop "$work" "$pack_loop" "$corpus" "$work/loop.data" "$work/loop.index"
-             size[zlib-loop]=$(stat -c %s "$work/loop.data") ;;
+# C is the folder's name (mixed or corpus); its files are in $out/C.
+run_pack() { # C TOOL
+  local c=$1 src=$out/$1
+  case $2 in
+    gtrtool) rm -f "$work/$c.gtr"; warm "$src"
+             timed "$c/gtrtool-pack" "$work" "$gtrtool" pack --threads "$threads" "$src" "$work/$c.gtr"
+             size[$c/gtrtool-pack]=$(stat -c %s "$work/$c.gtr") ;;
+    loop)    rm -f "$work/$c.data" "$work/$c.index"; warm "$src"
+             timed "$c/zlib-loop" "$work" "$pack_loop" "$src" "$work/$c.data" "$work/$c.index"
+             size[$c/zlib-loop]=$(stat -c %s "$work/$c.data") ;;
+    zip)     rm -f "$work/$c.zip"; warm "$src"
+             timed "$c/zip" "$out" zip -9 -q -r "$work/$c.zip" "$c"
+             size[$c/zip]=$(stat -c %s "$work/$c.zip") ;;
   esac
 }
 
-run_extract() {
-  case $1 in
-    gtrtool) rm -rf "$work/x-gtrtool"; sync; warm "$work/corpus.gtr"
-             timed gtrtool-extract "$work" "$gtrtool" extract --threads "$threads" "$work/corpus.gtr" "$work/x-gtrtool"
-             size[gtrtool-extract]=$(folder_bytes "$work/x-gtrtool") ;;
-    unzip)   rm -rf "$work/x-unzip"; mkdir "$work/x-unzip"; sync; warm "$work/corpus.zip"
-             timed unzip "$work" unzip -q -o "$work/corpus.zip" -d "$work/x-unzip"
-             size[unzip]=$(folder_bytes "$work/x-unzip") ;;
-    loop)    rm -rf "$work/x-loop"; mkdir "$work/x-loop"; sync; warm "$work/loop.data"
-             timed inflate-loop "$work" "$unpack_loop" "$work/loop.data" "$work/loop.index" "$work/x-loop"
-             size[inflate-loop]=$(folder_bytes "$work/x-loop") ;;
+run_extract() { # C TOOL
+  local c=$1
+  case $2 in
+    gtrtool) rm -rf "$work/x-$c-gtrtool"; sync; warm "$work/$c.gtr"
+             timed "$c/gtrtool-extract" "$work" "$gtrtool" extract --threads "$threads" "$work/$c.gtr" "$work/x-$c-gtrtool"
+             size[$c/gtrtool-extract]=$(folder_bytes "$work/x-$c-gtrtool") ;;
+    loop)    rm -rf "$work/x-$c-loop"; mkdir "$work/x-$c-loop"; sync; warm "$work/$c.data"
+             timed "$c/inflate-loop" "$work" "$unpack_loop" "$work/$c.data" "$work/$c.index" "$work/x-$c-loop"
+             size[$c/inflate-loop]=$(folder_bytes "$work/x-$c-loop") ;;
+    unzip)   rm -rf "$work/x-$c-unzip"; mkdir "$work/x-$c-unzip"; sync; warm "$work/$c.zip"
+             timed "$c/unzip" "$work" unzip -q -o "$work/$c.zip" -d "$work/x-$c-unzip"
+             size[$c/unzip]=$(folder_bytes "$work/x-$c-unzip") ;;
   esac
 }
 
 started=$(date +%s)
-for ((r = 1; r <= runs; r++)); do
-  log "pack, run $r of $runs"
-  for tool in gtrtool zip loop; do run_pack "$tool"; done
+for c in mixed corpus; do
+  files[$c]=$(find "$out/$c" -maxdepth 1 -type f | wc -l)
+  bytes[$c]=$(folder_bytes "$out/$c")
+  largest[$c]=$(find "$out/$c" -maxdepth 1 -type f -printf '%s\n' | sort -n | tail -n1)
+  for ((r = 1; r <= runs; r++)); do
+    log "$c: pack, run $r of $runs"
+    if ((r % 2)); then order=(gtrtool loop); else order=(loop gtrtool); fi
+    for tool in "${order[@]}"; do run_pack "$c" "$tool"; done
+  done
+  ((with_zip)) && run_pack "$c" zip
+  for ((r = 1; r <= runs; r++)); do
+    log "$c: extract, run $r of $runs"
+    if ((r % 2)); then order=(gtrtool loop); else order=(loop gtrtool); fi
+    for tool in "${order[@]}"; do run_extract "$c" "$tool"; done
+  done
+  ((with_zip)) && run_extract "$c" unzip
+  # One more pack on a single thread: the archive must not depend on the thread count.
+  log "$c: pack on one thread"
+  cp "$work/$c.gtr" "$work/$c-threads.gtr"
+  rm -f "$work/$c.gtr"; warm "$out/$c"
+  timed "$c/gtrtool-pack-1" "$work" "$gtrtool" pack --threads 1 "$out/$c" "$work/$c.gtr"
+  size[$c/gtrtool-pack-1]=$(stat -c %s "$work/$c.gtr")
 done
-for ((r = 1; r <= runs; r++)); do
-  log "extract, run $r of $runs"
-  for tool in gtrtool unzip loop; do run_extract "$tool"; done
-done
-
-# One more pack on a single thread: the archive must not depend on the thread count.
-log "pack on one thread"
-cp "$work/corpus.gtr" "$work/corpus-threads.gtr"
-rm -f "$work/corpus.gtr"; warm "$corpus"
-timed gtrtool-pack-1 "$work" "$gtrtool" pack --threads 1 "$corpus" "$work/corpus.gtr"
-size[gtrtool-pack-1]=$(stat -c %s "$work/corpus.gtr")
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 elapsed=$(($(date +%s) - started))
 
-best() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | head -n1; }
-median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-# CPU time of the best run
-best_cpu() {
-  local b; b=$(best "$1")
-  paste <(tr ' ' '\n' <<<"${times[$1]}") <(tr ' ' '\n' <<<"${cpu[$1]}") | awk -v b="$b" '$1 == b {print $2; exit}'
+sorted_times() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g; }
+best() { sorted_times "$1" | head -n1; }
+median() { sorted_times "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+all_times() { tr ' ' '\n' <<<"${times[$1]}" | grep . | paste -sd' '; }
+# CPU use of the run closest to the median: CPU time over wall time.
+cores() {
+  local m; m=$(median "$1")
+  paste <(tr ' ' '\n' <<<"${times[$1]}") <(tr ' ' '\n' <<<"${cpu[$1]}") | grep -v '^\s*$' |
+    awk -v m="$m" '{d = $1 - m; if (d < 0) d = -d; if (!n || d < bd) {bd = d; w = $1; c = $2; n = 1}}
+                   END {printf "%.2f", (w > 0) ? c / w : 0}'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}'; }
 
@@ -147,84 +186,84 @@ result() { # result OK TEXT
   if [[ $1 == 1 ]]; then printf '  PASS  %s\n' "$2"; else printf '  FAIL  %s\n' "$2"; failures=$((failures + 1)); fi
 }
 read_int32() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
-
-archive=$work/corpus-threads.gtr
-entry_count=$(read_int32 "$archive" 16)
-data_start=$((24 + 256 * entry_count))
-ok=0; [[ $entry_count -eq $files ]] && ok=1
-check_count=("$ok" "the archive holds one entry per file ($entry_count of $files)")
-ok=0; cmp -s <(tail -c +$((data_start + 1)) "$archive") "$work/loop.data" && ok=1
-check_data=("$ok" "the archive's data area (from byte $data_start) is byte-identical to the zlib loop's streams")
-ok=0; [[ $(stat -c %s "$archive") -eq $((data_start + $(stat -c %s "$work/loop.data"))) && $(read_int32 "$archive" 20) -eq $(stat -c %s "$work/loop.data") ]] && ok=1
-check_size=("$ok" "archive size = 24 + 256 x $entry_count + DataSize, DataSize = the loop's output size")
-ok=0; cmp -s "$archive" "$work/corpus.gtr" && ok=1
-check_threads=("$ok" "gtrtool pack --threads 1 writes the same archive as --threads $threads")
-# Extracted files against the corpus manifest, under upper-cased names.
-expected=$(tail -n +2 "$manifest" | awk -F'\t' '{print toupper($1) "\t" $3}' | sort)
-extracted_ok() {
+extracted_ok() { # FOLDER MANIFEST
+  local expected
+  expected=$(tail -n +2 "$2" | awk -F'\t' '{print toupper($1) "\t" $3}' | sort)
   [[ $(cd "$1" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs -d '\n' md5sum |
          awk '{print $2 "\t" $1}') == "$expected" ]]
 }
-ok=0; extracted_ok "$work/x-gtrtool" && ok=1
-check_extract=("$ok" "gtrtool extract gives back every file of the corpus under its upper-cased name")
-ok=0; extracted_ok "$work/x-loop" && ok=1
-check_loop=("$ok" "the inflate loop gives back the same files")
 
 # ---------------------------------------------------------------- report
 echo
 echo "Archive benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, gtrtool --threads $threads"
-echo "corpus: $files files, $(mb "$corpus_bytes") MB, largest file $(mb "$largest") MB ($corpus)"
-echo "load average: before $load_before, after $load_after; best of $runs runs, ${elapsed}s in all"
-echo
-printf '%-8s %-22s %8s %9s %8s %6s %9s %10s\n' task command "best s" "median s" "cpu s" cores "peak MB" "output MB"
-row() { # task label name
-  printf '%-8s %-22s %8s %9s %8s %6s %9s %10s\n' "$1" "$2" "$(best "$3")" "$(median "$3")" "$(best_cpu "$3")" \
-    "$(awk -v a="$(best_cpu "$3")" -v b="$(best "$3")" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')" \
-    "$(awk -v k="${rss[$3]}" 'BEGIN {printf "%.1f", k * 1024 / 1e6}')" "$(mb "${size[$3]}")"
-}
-row pack "gtrtool pack" gtrtool-pack
-row pack "zip -9 -r" zip
-row pack "zlib level-9 loop" zlib-loop
-row pack "gtrtool pack -t 1" gtrtool-pack-1
-row extract "gtrtool extract" gtrtool-extract
-row extract "unzip" unzip
-row extract "inflate loop" inflate-loop
-echo "(cpu s and cores: CPU time of the best run, and that over its wall time; gtrtool pack -t 1: one run)"
+echo "load average: before $load_before, after $load_after; $runs runs of each, ${elapsed}s in all"
 if awk -v l="${load_before%% *}" -v c="$(nproc)" 'BEGIN {exit !(l > c / 2)}'; then
   echo "NOTE: the machine was busy (load average ${load_before%% *} on $(nproc) cores): other processes took"
   echo "      CPU time from these runs, the parallel ones most; the times are not representative."
 fi
-echo
+row() { # task label name
+  printf '%-8s %-22s %9s %8s %6s %9s %10s   %s\n' "$1" "$2" "$(median "$3")" "$(best "$3")" "$(cores "$3")" \
+    "$(awk -v k="${rss[$3]}" 'BEGIN {printf "%.1f", k * 1024 / 1e6}')" "$(mb "${size[$3]}")" "$(all_times "$3")"
+}
+checks=()
+targets=()
+for c in mixed corpus; do
+  m=$manifest
+  [[ $c == mixed ]] && m=$mixed_manifest
+  echo
+  echo "$c: ${files[$c]} files, $(mb "${bytes[$c]}") MB, largest file $(mb "${largest[$c]}") MB ($out/$c)"
+  printf '%-8s %-22s %9s %8s %6s %9s %10s   %s\n' task command "median s" "best s" cores "peak MB" "output MB" "all runs (s)"
+  row pack "gtrtool pack" "$c/gtrtool-pack"
+  row pack "zlib level-9 loop" "$c/zlib-loop"
+  row pack "gtrtool pack -t 1" "$c/gtrtool-pack-1"
+  ((with_zip)) && row pack "zip -9 -r" "$c/zip"
+  row extract "gtrtool extract" "$c/gtrtool-extract"
+  row extract "inflate loop" "$c/inflate-loop"
+  ((with_zip)) && row extract "unzip" "$c/unzip"
+  pack_ratio=$(ratio "$(median "$c/gtrtool-pack")" "$(median "$c/zlib-loop")")
+  extract_ratio=$(ratio "$(median "$c/gtrtool-extract")" "$(median "$c/inflate-loop")")
+  echo "ratios of medians (of best times):"
+  echo "  gtrtool pack / zlib loop       $pack_ratio ($(ratio "$(best "$c/gtrtool-pack")" "$(best "$c/zlib-loop")"))"
+  echo "  gtrtool extract / inflate loop $extract_ratio ($(ratio "$(best "$c/gtrtool-extract")" "$(best "$c/inflate-loop")"))"
+  echo "  gtrtool pack -t 1 / zlib loop  $(ratio "$(best "$c/gtrtool-pack-1")" "$(median "$c/zlib-loop")") (one run)"
 
-pack_ratio=$(ratio "$(best gtrtool-pack)" "$(best zlib-loop)")
-extract_ratio=$(ratio "$(best gtrtool-extract)" "$(best inflate-loop)")
-echo "ratios of best times:"
-echo "  gtrtool pack / zlib loop       $pack_ratio (of medians: $(ratio "$(median gtrtool-pack)" "$(median zlib-loop)"))"
-echo "  zip -9 / zlib loop             $(ratio "$(best zip)" "$(best zlib-loop)")"
-echo "  gtrtool pack -t 1 / zlib loop  $(ratio "$(best gtrtool-pack-1)" "$(best zlib-loop)")"
-echo "  gtrtool extract / inflate loop $extract_ratio (of medians: $(ratio "$(median gtrtool-extract)" "$(median inflate-loop)"))"
-echo "  unzip / inflate loop           $(ratio "$(best unzip)" "$(best inflate-loop)")"
+  archive=$work/$c-threads.gtr
+  entry_count=$(read_int32 "$archive" 16)
+  data_start=$((24 + 256 * entry_count))
+  ok=0; [[ $entry_count -eq ${files[$c]} ]] && ok=1
+  checks+=("$ok" "$c: the archive holds one entry per file ($entry_count of ${files[$c]})")
+  ok=0; cmp -s <(tail -c +$((data_start + 1)) "$archive") "$work/$c.data" && ok=1
+  checks+=("$ok" "$c: the archive's data area (from byte $data_start) is byte-identical to the zlib loop's streams")
+  ok=0; [[ $(stat -c %s "$archive") -eq $((data_start + $(stat -c %s "$work/$c.data"))) &&
+           $(read_int32 "$archive" 20) -eq $(stat -c %s "$work/$c.data") ]] && ok=1
+  checks+=("$ok" "$c: archive size = 24 + 256 x $entry_count + DataSize, DataSize = the loop's output size")
+  ok=0; cmp -s "$archive" "$work/$c.gtr" && ok=1
+  checks+=("$ok" "$c: gtrtool pack --threads 1 writes the same archive as --threads $threads")
+  ok=0; extracted_ok "$work/x-$c-gtrtool" "$m" && ok=1
+  checks+=("$ok" "$c: gtrtool extract gives back every file under its upper-cased name")
+  ok=0; extracted_ok "$work/x-$c-loop" "$m" && ok=1
+  checks+=("$ok" "$c: the inflate loop gives back the same files")
+
+  ok=0; awk -v r="$pack_ratio" -v t="$pack_target" 'BEGIN {exit !(r <= t)}' && ok=1
+  targets+=("$ok" "$c: pack time, median: gtrtool $pack_ratio x the zlib loop (at most $pack_target)")
+  ok=0; awk -v r="$extract_ratio" -v t="$extract_target" 'BEGIN {exit !(r <= t)}' && ok=1
+  targets+=("$ok" "$c: extract time, median: gtrtool $extract_ratio x the inflate loop (at most $extract_target)")
+  # Memory: the compressors hold at most 64 MB (or 4 largest files) of files ahead of
+  # the writer, plus one file, plus a file and its stream in each of the threads.
+  pack_peak=$((${rss[$c/gtrtool-pack]} * 1024))
+  held=$((67108864 > 4 * ${largest[$c]} ? 67108864 : 4 * ${largest[$c]}))
+  memory_bound=$((${rss[$c/zlib-loop]} * 1024 + held + 8 * ${largest[$c]}))
+  ok=0; ((pack_peak <= memory_bound)) && ok=1
+  targets+=("$ok" "$c: pack peak memory $(mb "$pack_peak") MB, at most $(mb "$memory_bound") MB (the loop's peak + $(mb "$held") MB ahead of the writer + 8 x the largest file; folder $(mb "${bytes[$c]}") MB)")
+done
+echo
+echo "(cores: CPU time over wall time of the run nearest the median; peak MB: the largest resident set of the runs)"
 echo
 echo "checks:"
-result "${check_count[@]}"
-result "${check_data[@]}"
-result "${check_size[@]}"
-result "${check_threads[@]}"
-result "${check_extract[@]}"
-result "${check_loop[@]}"
+for ((k = 0; k < ${#checks[@]}; k += 2)); do result "${checks[k]}" "${checks[k + 1]}"; done
 echo
-# Memory: what a bounded pool may hold is a few files and their compressed forms
-# per thread; the bound is the loop's own peak plus 12 times the largest file,
-# far below the corpus.
-pack_peak=$((${rss[gtrtool-pack]} * 1024))
-memory_bound=$((${rss[zlib-loop]} * 1024 + 12 * largest))
 echo "targets:"
-ok=0; awk -v r="$pack_ratio" 'BEGIN {exit !(r <= 0.60)}' && ok=1
-result "$ok" "pack time: gtrtool $pack_ratio x the zlib loop (at most 0.60)"
-ok=0; awk -v r="$extract_ratio" 'BEGIN {exit !(r <= 0.80)}' && ok=1
-result "$ok" "extract time: gtrtool $extract_ratio x the inflate loop (at most 0.80)"
-ok=0; ((pack_peak <= memory_bound)) && ok=1
-result "$ok" "pack peak memory: $(mb "$pack_peak") MB, at most $(mb "$memory_bound") MB (loop's peak + 12 x largest file; corpus $(mb "$corpus_bytes") MB)"
+for ((k = 0; k < ${#targets[@]}; k += 2)); do result "${targets[k]}" "${targets[k + 1]}"; done
 echo
 if ((failures)); then echo "$failures FAILED"; exit 1; fi
 echo "all passed"

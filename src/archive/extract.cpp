@@ -119,9 +119,11 @@ PendingEntryFile::~PendingEntryFile() {
 }
 
 bool PendingEntryFile::Commit(const std::string& target, UserMessages& messages) {
-  std::error_code ec;
-  std::filesystem::rename(ToPath(path_), ToPath(target), ec);
-  if (ec) throw FileError("Cannot create file \"" + target + "\". " + ec.message(), ec.value());
+  if (target != path_) {
+    std::error_code ec;
+    std::filesystem::rename(ToPath(path_), ToPath(target), ec);
+    if (ec) throw FileError("Cannot create file \"" + target + "\". " + ec.message(), ec.value());
+  }
   path_.clear();
   if (status_ != Z_OK) {
     messages.ShowError(ZlibErrorText(status_));
@@ -129,6 +131,21 @@ bool PendingEntryFile::Commit(const std::string& target, UserMessages& messages)
   }
   return true;
 }
+
+namespace {
+
+// Decodes `entry` of `archive` into `output`, the new file at `path`.
+PendingEntryFile DecodeInto(const TGTREntry& entry, std::int32_t entryCount, File& archive, File& output,
+                            const std::string& path) {
+  PendingEntryFile pending(path, Z_OK);
+  const int status =
+      DecodeEntry(entry, entryCount, archive, [&](const unsigned char* data, std::size_t n) { output.WriteAll(data, n); });
+  if (status != Z_OK) output.Truncate(0);
+  output.Close();
+  return PendingEntryFile(pending.Release(), status);
+}
+
+}  // namespace
 
 PendingEntryFile DecodeEntryToFolder(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
                                      const std::string& folder) {
@@ -146,13 +163,15 @@ PendingEntryFile DecodeEntryToFolder(const TGTREntry& entry, std::int32_t entryC
       throw FileError("Cannot create file \"" + path + "\". " + SystemErrorText(error), error);
     }
   }
-  PendingEntryFile pending(path, Z_OK);
-  const int status =
-      DecodeEntry(entry, entryCount, archive, [&](const unsigned char* data, std::size_t n) { output.WriteAll(data, n); });
-  if (status != Z_OK) output.Truncate(0);
-  output.Close();
-  pending.status_ = status;
-  return pending;
+  return DecodeInto(entry, entryCount, archive, output, path);
+}
+
+PendingEntryFile DecodeEntryToNewFile(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
+                                      const std::string& path) {
+  File archive(archivePath, File::Mode::Read);
+  CheckEntryRange(entry, entryCount, archive);
+  File output(path, File::Mode::CreateExclusive);
+  return DecodeInto(entry, entryCount, archive, output, path);
 }
 
 bool ExtractEntry(const ArchiveTable& table, std::int32_t position, const std::string& outputPath,

@@ -64,12 +64,14 @@ class PendingEntryFile {
   const std::string& path() const { return path_; }
   // Z_OK, or the zlib error that stopped the stream (the file is then empty).
   int status() const { return status_; }
-  // Moves the file to `target`, replacing a file of that name. Returns false
-  // after showing zlib's text when the stream did not inflate.
+  // Moves the file to `target` (unless it is there already), replacing a file of
+  // that name. Returns false after showing zlib's text when the stream did not
+  // inflate.
   bool Commit(const std::string& target, UserMessages& messages);
+  // Gives up the file without removing it; returns its path.
+  std::string Release() { return std::exchange(path_, {}); }
 
  private:
-  friend PendingEntryFile DecodeEntryToFolder(const TGTREntry&, std::int32_t, const std::string&, const std::string&);
   std::string path_;
   int status_ = 0;
 };
@@ -79,6 +81,12 @@ class PendingEntryFile {
 // be read (data past its end included) or the file cannot be written.
 PendingEntryFile DecodeEntryToFolder(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
                                      const std::string& folder);
+
+// Decodes `entry` straight into a new file at `path`, which must not exist yet;
+// the file is removed again unless committed (to `path` itself). Raises FileError
+// as DecodeEntryToFolder does.
+PendingEntryFile DecodeEntryToNewFile(const TGTREntry& entry, std::int32_t entryCount, const std::string& archivePath,
+                                      const std::string& path);
 
 // Writes entry `position` of `table` (the table of the archive at `archivePath`),
 // decoded, to `outputPath`'s folder under its file-name part upper-cased. A file

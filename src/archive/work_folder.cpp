@@ -1,6 +1,7 @@
 #include "archive/work_folder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -192,6 +194,33 @@ void ReleaseLock(const std::string& lockPath, int fd) {
 }
 #endif
 
+// What Empty appends to the work folder's name for the old folder it moves aside.
+constexpr char kAsideSuffix[] = ".old-";
+
+// Empties and removes `folder` (no trailing delimiter).
+void DeleteFolder(const std::string& folder) {
+  DeleteContents(folder + kDelimiter, "*.*", true);
+  std::error_code ec;
+  fs::remove(ToPath(folder), ec);
+}
+
+// Deletes the folders that an earlier holder of the work folder `name` in `base`
+// moved aside and did not live to delete: real folders of ours only.
+void DeleteFoldersMovedAside(const std::string& base, const std::string& name) {
+#ifdef __linux__
+  const std::string prefix = name + kAsideSuffix;
+  for (const FolderItem& item : ListFolder(base)) {
+    if (!item.isFolder || item.name.rfind(prefix, 0) != 0) continue;
+    struct stat st {};
+    const std::string path = base + item.name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) DeleteFolder(path);
+  }
+#else
+  (void)base;
+  (void)name;
+#endif
+}
+
 }  // namespace
 
 std::string WithTrailingDelimiter(std::string folder) {
@@ -231,6 +260,7 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Acquire(const std::string& tem
       ReleaseLock(lockPath, fd);
       continue;
     }
+    DeleteFoldersMovedAside(base, name);
     return std::unique_ptr<WorkFolderLease>(new WorkFolderLease(folder + kDelimiter, lockPath, fd));
   }
   error = "Unable to create a private work folder in " + base;
@@ -240,9 +270,38 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Acquire(const std::string& tem
 WorkFolderLease::WorkFolderLease(std::string path, std::string lockPath, int lockHandle)
     : path_(std::move(path)), lockPath_(std::move(lockPath)), lockHandle_(lockHandle) {}
 
-WorkFolderLease::~WorkFolderLease() { ReleaseLock(lockPath_, lockHandle_); }
+WorkFolderLease::~WorkFolderLease() {
+  WaitForCleanUp();
+  ReleaseLock(lockPath_, lockHandle_);
+}
+
+void WorkFolderLease::Empty() {
+#ifdef __linux__
+  // A new private folder, swapped with the work folder in one step: at no moment
+  // is the work folder's name free for someone else to take.
+  const std::string folder = path_.substr(0, path_.size() - 1);
+  std::string aside = folder + kAsideSuffix + "XXXXXX";
+  if (::mkdtemp(aside.data()) != nullptr) {
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+      WaitForCleanUp();
+      cleanUp_ = std::thread([aside] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+        DeleteFolder(aside);
+      });
+      return;
+    }
+    ::rmdir(aside.c_str());
+  }
+#endif
+  DeleteFolderContents(path_, "*.*", true);
+}
+
+void WorkFolderLease::WaitForCleanUp() {
+  if (cleanUp_.joinable()) cleanUp_.join();
+}
 
 void WorkFolderLease::RemoveFolder() {
+  WaitForCleanUp();
   DeleteFolderContents(path_, "*.*", true);
   std::error_code ec;
   fs::remove(ToPath(path_.substr(0, path_.size() - 1)), ec);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,12 +29,20 @@ class WorkFolderLease {
   // parent folders. Returns null and sets `error` when no folder can be had.
   static std::unique_ptr<WorkFolderLease> Acquire(const std::string& tempFolder, std::string& error);
 
-  ~WorkFolderLease();
+  ~WorkFolderLease();  // waits for the clean-up
   WorkFolderLease(const WorkFolderLease&) = delete;
   WorkFolderLease& operator=(const WorkFolderLease&) = delete;
 
   // The folder's path, ending in a path delimiter.
   const std::string& path() const { return path_; }
+
+  // Empties the folder. Its files leave it at once: a new empty folder takes its
+  // place in one step, and the old one, under a name of its own beside it, is
+  // deleted on a thread of low priority while the program goes on. Where that
+  // cannot be done the files are deleted in place, as DeleteFolderContents does.
+  void Empty();
+  // Waits until the folders that Empty moved aside are deleted.
+  void WaitForCleanUp();
 
   // Empties and removes the folder; the lock is kept until destruction.
   void RemoveFolder();
@@ -44,6 +53,7 @@ class WorkFolderLease {
   std::string path_;
   std::string lockPath_;
   int lockHandle_;
+  std::thread cleanUp_;
 };
 
 // Deletes the files of `folder` (ending in a path delimiter) whose names match

@@ -16,7 +16,11 @@ bool ArchiveDocument::AcquireWorkFolder() {
 }
 
 void ArchiveDocument::EmptyWorkFolder() {
-  if (!workFolder_.empty()) DeleteFolderContents(workFolder_, "*.*", true);
+  if (lease_) lease_->Empty();
+}
+
+void ArchiveDocument::WaitForCleanUp() {
+  if (lease_) lease_->WaitForCleanUp();
 }
 
 void ArchiveDocument::RemoveWorkFolder() {

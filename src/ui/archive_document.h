@@ -44,8 +44,11 @@ class ArchiveDocument : public QObject {
   const std::string& WorkFolder() const { return workFolder_; }
   // Takes the work folder for this run (emptied; shared with no other run).
   bool AcquireWorkFolder();
-  // Empties the work folder, as before a new or another archive.
+  // Empties the work folder, as before a new or another archive. The old files
+  // leave it at once and are deleted in the background.
   void EmptyWorkFolder();
+  // Waits until the files that EmptyWorkFolder took out are deleted.
+  void WaitForCleanUp();
   // Empties and removes the work folder at the end of the run.
   void RemoveWorkFolder();
 

@@ -88,22 +88,30 @@ bool DocumentCommands::OpenArchive(const QString& path, bool unpack) {
     document_.Saved(path);
     return true;
   }
+  const auto stage = [this](const char* name) {
+    if (openStage_) openStage_(name);
+  };
+  stage("clean-up");
   SetStatus(kCleaningUpText);
   document_.EmptyWorkFolder();
   SetStatus({});
   SetStatus("Loading " + UpperFileName(path) + "...");
+  stage("unpack");
   if (runner_.Run(WorkerRunner::Kind::Unpack, document_.Archive(), document_.WorkFolder(), path.toStdString())) {
+    stage("list");
     mru_.Add(path);
     RebuildRecentMenu();
     document_.Opened(path);
     surface_.list->FillEntryList(document_.Archive().GTREntries);
     surface_.list->SortTree(kColumnName, surface_.list->SortDirection());
     surface_.list->SelectAndFocus(0);
+    stage("preview");
     surface_.showFocusedEntry();
   } else {
     ResetToNewDocument();
   }
   SetStatus({});
+  stage("done");
   return true;
 }
 

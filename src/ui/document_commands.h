@@ -71,6 +71,10 @@ class DocumentCommands : public QObject {
   // Packs the work folder into `path`.
   bool SaveArchive(const QString& path);
 
+  // Told the name of each stage of an unpacking open as it begins: "clean-up",
+  // "unpack", "list", "preview", then "done" (for measuring where the time goes).
+  void SetOpenStageObserver(std::function<void(const char*)> observer) { openStage_ = std::move(observer); }
+
  private:
   enum class Command { New, Open, RecentItem };
 
@@ -93,6 +97,7 @@ class DocumentCommands : public QObject {
   QAction* recentBefore_ = nullptr;
   QList<QAction*> recentActions_;
   QAction* recentSeparator_ = nullptr;
+  std::function<void(const char*)> openStage_;
 };
 
 }  // namespace arvenor

@@ -3,16 +3,32 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 namespace arvenor {
 
+namespace {
+
+bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+}  // namespace
+
+void QtWorkerHost::ShowSteps(Steps& steps, const QPointer<QProgressBar>& bar) {
+  const int count = steps.unshown.exchange(0);
+  // One value at a time: whoever watches the bar sees each of them, in order.
+  for (int i = 0; i < count && bar != nullptr; ++i) bar->setValue(bar->value() + 1);
+}
+
 template <typename Fn>
 void QtWorkerHost::RunOnGuiThread(Fn fn) {
-  QObject* target = QCoreApplication::instance();
-  if (QThread::currentThread() == target->thread()) {
+  auto call = [this, &fn] {
+    ShowSteps(*steps_, bar_);
     fn();
+  };
+  if (OnGuiThread()) {
+    call();
   } else {
-    QMetaObject::invokeMethod(target, fn, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
   }
 }
 
@@ -31,9 +47,28 @@ void QtWorkerHost::SetProgressMaximum(int maximum) {
 }
 
 void QtWorkerHost::StepProgress() {
-  RunOnGuiThread([this] {
-    if (bar_ != nullptr) bar_->setValue(bar_->value() + 1);
-  });
+  steps_->unshown.fetch_add(1);
+  if (OnGuiThread()) {
+    ShowSteps(*steps_, bar_);
+    return;
+  }
+  // The first step after the bar was last brought up to date asks the GUI thread
+  // to show it a frame from now, with whatever steps follow until then. Neither
+  // call refers to this host, which may be gone by the time they run.
+  if (steps_->scheduled.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [steps = steps_, bar = bar_] {
+        QTimer::singleShot(kFrameMilliseconds, QCoreApplication::instance(), [steps, bar] {
+          steps->scheduled.store(false);
+          ShowSteps(*steps, bar);
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+void QtWorkerHost::FlushProgress() {
+  RunOnGuiThread([] {});
 }
 
 void QtWorkerHost::ResetProgress() {
@@ -41,14 +76,13 @@ void QtWorkerHost::ResetProgress() {
   // not refer to this host, which may be gone by the time it runs. Its arrival also
   // wakes the caller's waiting loop.
   QPointer<QProgressBar> bar = bar_;
-  QObject* target = QCoreApplication::instance();
   auto reset = [bar] {
     if (bar != nullptr) bar->setValue(0);
   };
-  if (QThread::currentThread() == target->thread()) {
+  if (OnGuiThread()) {
     reset();
   } else {
-    QMetaObject::invokeMethod(target, reset, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), reset, Qt::QueuedConnection);
   }
 }
 

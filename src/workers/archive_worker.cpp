@@ -18,6 +18,7 @@ ArchiveWorker::ArchiveWorker(WorkerContext context, const std::string& folder, c
 }
 
 ArchiveWorker::~ArchiveWorker() {
+  context_.host.FlushProgress();
   context_.flags.ThreadDone.store(true, std::memory_order_release);
   context_.host.ResetProgress();
 }

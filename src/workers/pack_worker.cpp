@@ -29,11 +29,12 @@ namespace {
 
 constexpr std::int64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
-// The compressors may run ahead of the writer by this many bytes of input: a large
-// file among small ones then does not leave a core idle, and memory stays bounded
-// by a few files whatever the folder holds.
-constexpr std::uint64_t kPackBudget = 8u << 20;
-constexpr std::size_t kPackMaxAhead = 64;
+// The compressors start with the largest of the files that lie within a budget of
+// bytes (counted by the files' sizes) from the writer's position, while the writer
+// takes them in name order: a large file late in the order is started while there
+// is still plenty of other work for the other cores, and what waits for the writer
+// stays below the budget plus one file. The budget holds a few of the largest files.
+constexpr std::uint64_t kPackBudget = 64u << 20;
 
 struct FolderFile {
   std::string name;       // as it is in the folder
@@ -55,6 +56,12 @@ std::vector<FolderFile> ListFiles(const std::string& folder) {
     files.push_back(std::move(file));
   }
   return files;
+}
+
+std::uint64_t PackBudget(const std::vector<FolderFile>& files) {
+  std::uint64_t largest = 0;
+  for (const FolderFile& f : files) largest = std::max(largest, static_cast<std::uint64_t>(f.size));
+  return std::max(kPackBudget, 4 * largest);
 }
 
 // Ascending by the user's locale collation of the upper-cased names; names that
@@ -230,7 +237,12 @@ void TFiles2GTRThread::Execute() {
     File archive(pending.path(), File::Mode::ReadWrite);
     archive.Seek(dataStart);
     host.SetProgressMaximum(n);
-    RunOrdered<PackedFile>(
+    PoolBounds bounds;
+    bounds.maxAhead = files.size();
+    bounds.budget = context_.packBudget > 0 ? context_.packBudget : PackBudget(files);
+    bounds.weight = [&](std::size_t i) { return static_cast<std::uint64_t>(files[i].size); };
+    bounds.heaviestFirst = true;
+    const PoolStats stats = RunOrdered<PackedFile>(
         static_cast<std::size_t>(n), Threads(),
         [&](std::size_t i) { return Compress(folder + files[i].name); },
         [&](std::size_t i, PackedFile& packed) {
@@ -248,8 +260,8 @@ void TFiles2GTRThread::Execute() {
           host.StepProgress();
           return true;
         },
-        PoolBounds{kPackMaxAhead, kPackBudget,
-                   [&](std::size_t i) { return static_cast<std::uint64_t>(files[i].size); }});
+        bounds);
+    if (context_.peakWaitingBytes != nullptr) *context_.peakWaitingBytes = stats.peakWeight;
     archive.Close();
   }
   if (tooLarge) {

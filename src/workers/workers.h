@@ -16,12 +16,16 @@ namespace arvenor {
 // The calls a worker makes to its host. Each call blocks the worker until the
 // host has handled it (the GUI runs them on its own thread; the command line and
 // the tests run them directly), except ResetProgress at the very end, which comes
-// after ThreadDone is set and must not wait for the caller's loop.
+// after ThreadDone is set and must not wait for the caller's loop. A host may
+// gather progress steps and show them later, in order, with its next call;
+// FlushProgress, once the body has ended and before ThreadDone, shows the last.
 // ShowError / ShowInformation come from UserMessages.
 class WorkerHost : public UserMessages {
  public:
   virtual void SetProgressMaximum(int maximum) = 0;
   virtual void StepProgress() = 0;
+  // Shows the steps not shown yet; the worker waits for it.
+  virtual void FlushProgress() {}
   // Puts the bar back to 0: once on the caller's thread at construction, and once
   // from the worker as it ends.
   virtual void ResetProgress() = 0;
@@ -44,13 +48,19 @@ struct WorkerContext {
   WorkerFlags& flags;
   // Threads used to inflate or deflate entries; 0 = one per core.
   unsigned threads = 0;
+  // Packing: the most bytes of files compressed ahead of the writer (counted by
+  // the files' sizes); 0 = the worker's own choice.
+  std::uint64_t packBudget = 0;
+  // Packing: when set, receives the most bytes that were compressing or compressed
+  // and waiting for the writer at once.
+  std::uint64_t* peakWaitingBytes = nullptr;
 };
 
 // What both workers share: their fields, and the construction and destruction
 // steps. Construction runs on the caller's thread: the bar to 0, then both flags
 // reset (std::logic_error while another worker runs). Destruction runs on the
-// worker's thread once the body has ended for whatever reason: ThreadDone, then
-// the bar back to 0.
+// worker's thread once the body has ended for whatever reason: the last steps
+// shown, ThreadDone, then the bar back to 0.
 class ArchiveWorker {
  public:
   virtual ~ArchiveWorker();

@@ -1,5 +1,6 @@
 #include "archive/work_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -15,6 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string WithoutDelimiter(const std::string& s) { return s.substr(0, s.size() - 1); }
+
+// Every name in `folder`, files and folders, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(GetTempFolder, FollowsTmpdirAndEndsInADelimiter) {
   test::TestFolder dir;
@@ -77,6 +86,46 @@ TEST(WorkFolderLease, RefusesSomeoneElsesFolder) {
   auto lease = WorkFolderLease::Acquire(temp.path(), error);
   ASSERT_TRUE(lease) << error;
   EXPECT_EQ(lease->path(), temp.path() + "$GTR$-2/");
+}
+
+TEST(WorkFolderLease, EmptyTakesTheFilesOutAtOnceAndDeletesThemAside) {
+  test::TestFolder temp, elsewhere;
+  // Left by an instance that ended while deleting: ours is deleted, another
+  // instance's and a symlink are not touched.
+  fs::create_directory(temp / "$GTR$.old-Ab12Cd");
+  fs::create_directory(temp / "$GTR$-2.old-Ab12Cd");
+  test::WriteFile(temp / "$GTR$.old-Ab12Cd/LEFT.DDS", "x");
+  test::WriteFile(temp / "$GTR$-2.old-Ab12Cd/OTHER.DDS", "x");
+  test::WriteFile(elsewhere / "KEEP.DDS", "x");
+  fs::create_directory_symlink(WithoutDelimiter(elsewhere.path()), temp / "$GTR$.old-link");
+  std::string error;
+  auto lease = WorkFolderLease::Acquire(temp.path(), error);
+  ASSERT_TRUE(lease) << error;
+  EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"$GTR$", "$GTR$-2.old-Ab12Cd", "$GTR$.lock", "$GTR$.old-link"}));
+  EXPECT_TRUE(fs::exists(elsewhere / "KEEP.DDS"));
+  fs::remove(temp / "$GTR$.old-link");
+  fs::remove_all(temp / "$GTR$-2.old-Ab12Cd");
+
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 200; ++i) test::WriteFile(lease->path() + "E" + std::to_string(i) + ".DDS", "entry");
+    fs::create_directories(lease->path() + "sub/deeper");
+    test::WriteFile(lease->path() + "sub/deeper/F.TGA", "x");
+    test::WriteFile(lease->path() + "READONLY.TGA", "x");
+    fs::permissions(lease->path() + "READONLY.TGA", fs::perms::owner_read);
+    lease->Empty();
+    // Right away: the same private folder, empty.
+    struct stat st {};
+    ASSERT_EQ(::lstat(WithoutDelimiter(lease->path()).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::is_empty(WithoutDelimiter(lease->path())));
+    test::WriteFile(lease->path() + "NEW.DDS", "new");  // usable at once
+    lease->WaitForCleanUp();
+    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"$GTR$", "$GTR$.lock"}));
+    EXPECT_EQ(test::ReadFile(lease->path() + "NEW.DDS"), "new");
+  }
+  lease->RemoveFolder();
+  EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"$GTR$.lock"});
 }
 
 TEST(WorkFolderLease, CreatesMissingParents) {

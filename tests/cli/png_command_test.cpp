@@ -132,7 +132,7 @@ TEST_F(PngCommandTest, NamedEntriesMipLevelsAndFailures) {
   r = RunTool({"png", dir / "a.gtr", "-o", dir / "all"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("BROKEN.DDS: "), std::string::npos) << r.err;
-  EXPECT_EQ(dir.Files("all"), (std::vector<std::string>{"MIPS.png", "SKY.png"}));
+  EXPECT_EQ(dir.Files("all"), (std::vector<std::string>{"MIPS.png", "SKY.png"})) << r.err;
 
   // An unknown name and a level the picture lacks.
   r = RunTool({"png", dir / "a.gtr", "NOPE.DDS", "SKY.TGA", "-o", dir / "some"});

@@ -149,9 +149,10 @@ void LetEveryoneRead(const std::string& file) {
 class Host : public WorkerHost {
  public:
   void SetProgressMaximum(int) override {}
-  void StepProgress() override {}
+  void StepProgress() override { ++steps; }
   void ResetProgress() override {}
   void ShowError(const std::string& text) override { errors += text + "\n"; }
+  int steps = 0;
   void ShowInformation(const std::string&) override {}
   std::string errors;
 };
@@ -205,6 +206,32 @@ TEST_F(FaultTest, PackIntoAReadOnlyFolderKeepsTheOldArchive) {
   });
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Permission denied"), std::string::npos) << r.output;
+  EXPECT_EQ(test::ReadFile(archive), oldBytes);
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"old.gtr"});
+}
+
+TEST_F(FaultTest, UnreadableLargeFileLateInTheOrderStopsThePackInItsPlace) {
+  // The compressors take the largest file first, long before the writer reaches it:
+  // its failure still comes in name order, after the steps of the files before it.
+  // (Pictures whose type comes from their name alone: the listing reads no header.)
+  for (const char* name : {"a.tga", "b.tga", "c.tga", "d.tga"}) test::WriteFile(in / name, std::string(1000, 'x'));
+  test::WriteFile(in / "z.tga", test::PseudoRandomBytes(300000, 5));
+  for (const char* name : {"a.tga", "b.tga", "c.tga", "d.tga"}) LetEveryoneRead(in / name);
+  fs::permissions(in / "z.tga", fs::perms::none);
+  test::WriteFile(archive, oldBytes);
+  GiveAway(dir.path());
+  const std::string why = Unreachable({{in.path(), kRead | kSearch}, {in / "a.tga", kRead}, {dir.path(), kWrite | kSearch}});
+  if (!why.empty()) GTEST_SKIP() << why;
+  const ChildResult r = RunRestricted({.unprivileged = true}, [&](std::string& out) {
+    ArchiveTable table;
+    Host host;
+    WorkerFlags flags;
+    const bool ok = RunFiles2GTR({table, host, flags, 2}, in.path(), archive);
+    out = std::to_string(host.steps) + " steps; " + host.errors;
+    return ok ? 1 : 0;
+  });
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "4 steps; Cannot open file \"" + (in / "z.tga") + "\". Permission denied\n");
   EXPECT_EQ(test::ReadFile(archive), oldBytes);
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"old.gtr"});
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -37,6 +40,63 @@ TEST(RunOrdered, ConsumesInOrderWithinTheByteBudget) {
     // The pool frees a step's weight just before handing it to the consumer, where
     // this count frees it: at most one step more can be seen here.
     EXPECT_LE(worst, 10u + 12u) << threads;
+  }
+}
+
+TEST(RunOrdered, HeaviestFirstStartsTheLargeStepsEarlyAndStaysWithinTheBudget) {
+  // A heavy step at the end of the order, as a large file named late is.
+  struct Case {
+    std::vector<std::uint64_t> weights;
+    std::uint64_t budget;
+    std::size_t peakAhead;  // on several threads; 0 = not checked
+  };
+  const Case cases[] = {
+      {{1, 2, 1, 1, 3, 1, 1, 2, 1, 1, 1, 30}, 100, 0},  // everything fits
+      {{4, 9, 1, 1, 8, 2, 2, 7, 1, 1, 3, 12}, 15, 0},   // the budget makes the pool fall back to order
+      {{5, 5, 5, 5, 5, 5, 5, 5}, 5, 1},                  // only the step the consumer needs may start
+  };
+  for (const Case& c : cases) {
+    const std::size_t n = c.weights.size();
+    const std::size_t heaviest = static_cast<std::size_t>(std::max_element(c.weights.begin(), c.weights.end()) -
+                                                          c.weights.begin());
+    for (unsigned threads : {1u, 2u, 3u}) {
+      std::mutex mutex;
+      std::condition_variable heaviestStarted;
+      std::vector<std::size_t> started, consumed;
+      const PoolStats stats = RunOrdered<std::size_t>(
+          n, threads,
+          [&](std::size_t i) {
+            std::unique_lock lock(mutex);
+            started.push_back(i);
+            heaviestStarted.notify_all();
+            // On two threads, while the first step runs the other thread takes the
+            // heaviest step that fits, before anything else.
+            if (threads == 2 && i == 0 && c.budget >= 100) {
+              EXPECT_TRUE(heaviestStarted.wait_for(lock, std::chrono::seconds(10), [&] { return started.size() > 1; }));
+            }
+            return i;
+          },
+          [&](std::size_t i, std::size_t& produced) {
+            EXPECT_EQ(produced, i);
+            consumed.push_back(i);
+            return true;
+          },
+          PoolBounds{n, c.budget, [&](std::size_t i) { return c.weights[i]; }, true});
+      std::vector<std::size_t> inOrder(n);
+      for (std::size_t i = 0; i < n; ++i) inOrder[i] = i;
+      EXPECT_EQ(consumed, inOrder) << threads;
+      EXPECT_EQ(started.size(), n);
+      EXPECT_LE(stats.peakWeight, c.budget + c.weights[heaviest]) << threads;
+      if (threads == 1) {
+        EXPECT_EQ(started, inOrder);
+      }
+      if (threads == 2 && c.budget >= 100) {
+        EXPECT_EQ(*std::find_if(started.begin(), started.end(), [](std::size_t i) { return i != 0; }), heaviest);
+      }
+      if (threads > 1 && c.peakAhead > 0) {
+        EXPECT_EQ(stats.peakAhead, c.peakAhead);
+      }
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -90,21 +91,35 @@ TEST_P(PackTest, RoundTripGivesBackTheFilesUnderUpperCasedNames) {
   for (const auto& [name, content] : files) EXPECT_EQ(test::ReadFile(out / UpperCaseAscii(name)), content) << name;
 }
 
-TEST_P(PackTest, BytesAreThoseOfTheOneAtATimeAlgorithm) {
+TEST_P(PackTest, BytesAreThoseOfTheOneAtATimeAlgorithmWithinTheMemoryBudget) {
+  // Sizes that make the compressors start far from name order: the largest file
+  // last, a large one first, small ones between.
   std::vector<std::string> names;
+  std::uint64_t largest = 0;
   for (int i = 0; i < 12; ++i) {
+    const std::size_t size = i == 11 ? 400000 : i == 0 ? 250000 : 20000 + 3000 * static_cast<std::size_t>(i);
     names.push_back("F" + std::to_string(10 + i) + ".TGA");
-    test::WriteFile(in / names.back(), test::PseudoRandomBytes(20000 + 3000 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(i)) +
-                                           std::string(40000, static_cast<char>(i)));
+    test::WriteFile(in / names.back(), test::PseudoRandomBytes(size / 2, static_cast<std::uint32_t>(i)) +
+                                           std::string(size - size / 2, static_cast<char>(i)));
+    largest = std::max<std::uint64_t>(largest, size);
   }
-  ASSERT_TRUE(Pack(in.path(), archive));
-
   // The archive a single loop of level-9 compress2 calls would give.
   std::vector<test::FixtureEntry> expected;
   for (const std::string& name : names) {
     expected.push_back({.name = name, .content = test::ReadFile(in / name), .typeCode = 20});
   }
-  EXPECT_EQ(test::ReadFile(archive), test::BuildArchive(expected));
+  const std::string expectedBytes = test::BuildArchive(expected);
+
+  // The worker's own budget, one that holds two files, and one too small for any.
+  for (std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{300000}, std::uint64_t{1000}}) {
+    std::uint64_t peak = 0;
+    ASSERT_TRUE(RunFiles2GTR({table, host, flags, GetParam(), budget, &peak}, in.path(), archive)) << budget;
+    EXPECT_EQ(test::ReadFile(archive), expectedBytes) << budget;
+    EXPECT_GT(peak, 0u);
+    if (budget > 0) {
+      EXPECT_LE(peak, budget + largest) << budget;
+    }
+  }
 }
 
 TEST_P(PackTest, StreamAsLongAsItsFileIsStoredAsIs) {
@@ -176,7 +191,7 @@ TEST_P(PackTest, FileTooLargeForTheFormatIsRefusedBeforeCompressing) {
 }
 
 TEST_P(PackTest, FailureHalfWayKeepsTheOldArchive) {
-  // More bytes than the compressors may hold ahead of the writer.
+  // More bytes than the compressors may hold ahead of the writer (4 MB here).
   for (int i = 10; i < 40; ++i) test::WriteFile(in / ("F" + std::to_string(i)), std::string(600000, static_cast<char>(i)));
   test::WriteFile(archive, "old archive");
   fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -184,7 +199,7 @@ TEST_P(PackTest, FailureHalfWayKeepsTheOldArchive) {
   host.onStep = [&] { fs::remove(in / "F39"); };
   table.GTREntries.resize(1);
   table.GTREntries[0].Name = "DOCUMENT.TGA";
-  EXPECT_FALSE(Pack(in.path(), archive));
+  EXPECT_FALSE(RunFiles2GTR({table, host, flags, GetParam(), 4u << 20}, in.path(), archive));
   ASSERT_EQ(table.GTREntries.size(), 1u);  // the document's table is kept
   EXPECT_EQ(table.GTREntries[0].Name, "DOCUMENT.TGA");
   ASSERT_EQ(host.Errors().size(), 1u);
@@ -206,7 +221,7 @@ TEST_P(PackTest, TargetThatCannotBeCreatedShowsWhy) {
   EXPECT_EQ(host.Errors()[0], "Cannot create file \"" + (dir / "missing/out.gtr") + "\". No such file or directory");
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, PackTest, ::testing::Values(1u, 3u));
+INSTANTIATE_TEST_SUITE_P(Threads, PackTest, ::testing::Values(1u, 2u, 3u));
 
 }  // namespace
 }  // namespace arvenor

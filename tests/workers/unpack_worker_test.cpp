@@ -120,6 +120,18 @@ TEST_P(UnpackTest, LaterEntryOfTheSameNameWins) {
   EXPECT_EQ(test::ReadFile(out / "TEX.DDS"), "second");
 }
 
+TEST_P(UnpackTest, FilesAlreadyThereUnderAnEntrysNameInAnyCaseAreReplaced) {
+  test::WriteFile(out / "SAME.TGA", "old");
+  test::WriteFile(out / "Other.Case", "old");
+  EXPECT_TRUE(Unpack({{.name = "same.tga", .content = "new same"},
+                      {.name = "OTHER.CASE", .content = "new other"},
+                      {.name = "FRESH.DDS", .content = "fresh"}}));
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"FRESH.DDS", "OTHER.CASE", "SAME.TGA"}));
+  EXPECT_EQ(test::ReadFile(out / "SAME.TGA"), "new same");
+  EXPECT_EQ(test::ReadFile(out / "OTHER.CASE"), "new other");
+  EXPECT_TRUE(host.Errors().empty());
+}
+
 TEST_P(UnpackTest, OneWorkerAtATime) {
   test::WriteFile(archive, test::BuildArchive({{.name = "A", .content = "x"}}));
   flags.ThreadDone = false;  // as while another worker runs
