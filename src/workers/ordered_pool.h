@@ -71,7 +71,7 @@ PoolStats RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume
   };
   const std::size_t window = bounds.maxAhead > 0 ? bounds.maxAhead : std::size_t{threads} * 2;
   const std::uint64_t budget = bounds.weight ? bounds.budget : std::numeric_limits<std::uint64_t>::max();
-  std::vector<Slot> slots(n);
+  std::vector<Slot> stepSlots(n);
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0;      // the lowest step not started
@@ -90,7 +90,7 @@ PoolStats RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume
   std::size_t admitted = 0;
   auto admit = [&] {
     while (admitted < n && (admitted <= consumed || offset[admitted] - offset[consumed] < budget)) {
-      if (!slots[admitted].started) waiting.insert(key(admitted));
+      if (!stepSlots[admitted].started) waiting.insert(key(admitted));
       ++admitted;
     }
   };
@@ -102,7 +102,7 @@ PoolStats RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume
 
   // The step to start now, if any (under the lock).
   auto pick = [&]() -> std::optional<std::size_t> {
-    if (consumed < n && !slots[consumed].started) return consumed;
+    if (consumed < n && !stepSlots[consumed].started) return consumed;
     if (started - consumed >= window) return std::nullopt;
     if (bounds.heaviestFirst) {
       if (waiting.empty()) return std::nullopt;
@@ -113,10 +113,10 @@ PoolStats RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume
     return std::nullopt;
   };
   auto start = [&](std::size_t i) {
-    slots[i].started = true;
+    stepSlots[i].started = true;
     ++started;
     if (bounds.heaviestFirst) waiting.erase(key(i));
-    while (next < n && slots[next].started) ++next;
+    while (next < n && stepSlots[next].started) ++next;
     pending += weight(i);
     stats.peakWeight = std::max(stats.peakWeight, pending);
     stats.peakAhead = std::max(stats.peakAhead, started - consumed);
@@ -142,9 +142,9 @@ PoolStats RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume
       }
       {
         std::lock_guard lock(mutex);
-        slots[i].value = std::move(value);
-        slots[i].error = error;
-        slots[i].ready = true;
+        stepSlots[i].value = std::move(value);
+        stepSlots[i].error = error;
+        stepSlots[i].ready = true;
       }
       changed.notify_all();
     }
@@ -167,11 +167,11 @@ PoolStats RunOrdered(std::size_t n, unsigned threads, Produce&& produce, Consume
       std::exception_ptr error;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[i].ready; });
-        value = std::move(slots[i].value);
-        error = slots[i].error;
-        slots[i].value.reset();
-        slots[i].error = nullptr;
+        changed.wait(lock, [&] { return stepSlots[i].ready; });
+        value = std::move(stepSlots[i].value);
+        error = stepSlots[i].error;
+        stepSlots[i].value.reset();
+        stepSlots[i].error = nullptr;
         consumed = i + 1;
         pending -= weight(i);
         if (bounds.heaviestFirst) admit();
