@@ -54,6 +54,8 @@ bool WorkerRunner::RunTask(const std::function<void(WorkerHost&)>& task) {
     } catch (...) {
       failure = std::current_exception();
     }
+    // Every step is on the bar before the task counts as done.
+    host.FlushProgress();
     done.store(true, std::memory_order_release);
     // Posted, not waited for: its arrival ends the loop below.
     host.ResetProgress();
