@@ -1,6 +1,7 @@
 #include "cli/png_command.h"
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -208,7 +209,15 @@ int RunPngCommand(const PngCommandOptions& options, std::ostream& out, std::ostr
         if (!o.error.empty()) allWritten = false;
         Report(o, options, out, err);
         return true;
-      });
+      },
+      // The outcomes waiting to be reported are small, so every picture may start
+      // early: the largest go first, and none is left running alone at the end.
+      PoolBounds{.maxAhead = jobs.size(),
+                 .budget = std::numeric_limits<std::uint64_t>::max() / 2,
+                 .weight = [&](std::size_t i) -> std::uint64_t {
+                   return jobs[i].entry != nullptr ? static_cast<std::uint64_t>(jobs[i].entry->UncompressedSize) : 0;
+                 },
+                 .heaviestFirst = true});
   return allWritten ? 0 : 1;
 }
 
