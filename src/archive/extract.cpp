@@ -56,17 +56,61 @@ void CheckEntryRange(const TGTREntry& entry, std::int32_t entryCount, const File
   }
 }
 
+namespace {
+
+// The read and inflate buffers of one thread, kept between entries: a fresh pair for
+// every entry would be zeroed and mapped anew each time, which costs as much as
+// inflating a small entry. A decode nested in a sink gets buffers of its own.
+class ChunkBuffers {
+ public:
+  ChunkBuffers() {
+    if (inUse_) {
+      own_ = std::make_unique<Pair>();
+      pair_ = own_.get();
+    } else {
+      inUse_ = true;
+      if (!kept_) kept_ = std::make_unique<Pair>();
+      pair_ = kept_.get();
+    }
+  }
+  ~ChunkBuffers() {
+    if (!own_) inUse_ = false;
+  }
+  ChunkBuffers(const ChunkBuffers&) = delete;
+  ChunkBuffers& operator=(const ChunkBuffers&) = delete;
+  unsigned char* in() { return pair_->in.get(); }
+  unsigned char* out() { return pair_->out.get(); }
+
+ private:
+  struct Pair {
+    // Left uninitialised: every byte is written before it is read.
+    std::unique_ptr<unsigned char[]> in{new unsigned char[kChunkSize]};
+    std::unique_ptr<unsigned char[]> out{new unsigned char[kChunkSize]};
+  };
+  static thread_local std::unique_ptr<Pair> kept_;
+  static thread_local bool inUse_;
+  std::unique_ptr<Pair> own_;
+  Pair* pair_ = nullptr;
+};
+
+thread_local std::unique_ptr<ChunkBuffers::Pair> ChunkBuffers::kept_;
+thread_local bool ChunkBuffers::inUse_ = false;
+
+}  // namespace
+
 int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, const ChunkSink& sink,
                 std::int64_t limit) {
   CheckEntryRange(entry, entryCount, archive);
   const std::int64_t size = entry.CompressedSize;
   archive.Seek(static_cast<std::int64_t>(entry.Offset) + DataAreaStart(entryCount));
 
-  std::vector<unsigned char> in(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)));
+  ChunkBuffers buffers;
+  unsigned char* const in = buffers.in();
+  unsigned char* const out = buffers.out();
   std::int64_t remaining = size;
   auto readChunk = [&]() {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(remaining, static_cast<std::int64_t>(in.size())));
-    archive.ReadExact(in.data(), n);
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(remaining, static_cast<std::int64_t>(kChunkSize)));
+    archive.ReadExact(in, n);
     remaining -= static_cast<std::int64_t>(n);
     return n;
   };
@@ -74,7 +118,7 @@ int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, 
   if (entry.UncompressedSize == entry.CompressedSize) {
     while (remaining > 0) {
       const std::size_t n = readChunk();
-      sink(in.data(), n);
+      sink(in, n);
     }
     return Z_OK;
   }
@@ -82,22 +126,21 @@ int DecodeEntry(const TGTREntry& entry, std::int32_t entryCount, File& archive, 
   Inflater inflater;
   if (inflater.status() != Z_OK) return inflater.status();
   z_stream& zs = inflater.stream();
-  std::vector<unsigned char> out(kChunkSize);
   std::int64_t total = 0;
   for (;;) {
     if (zs.avail_in == 0) {
       if (remaining == 0) return Z_BUF_ERROR;  // the stream ends before its end marker
       zs.avail_in = static_cast<uInt>(readChunk());
-      zs.next_in = in.data();
+      zs.next_in = in;
     }
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(kChunkSize);
     const int ret = inflate(&zs, Z_NO_FLUSH);
-    const std::size_t produced = out.size() - zs.avail_out;
+    const std::size_t produced = kChunkSize - zs.avail_out;
     if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) return ret;
     total += static_cast<std::int64_t>(produced);
     if (total > limit) return kEntryTooLarge;
-    if (produced > 0) sink(out.data(), produced);
+    if (produced > 0) sink(out, produced);
     if (ret == Z_STREAM_END) return Z_OK;
   }
 }
