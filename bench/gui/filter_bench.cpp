@@ -11,26 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_types.h"
+#include "bench_hosts.h"
 #include "ui/main_window.h"
-#include "ui/user_dialogs.h"
 
 using namespace arvenor;
+using arvenor::bench::SilentDialogs;
 
 namespace {
 
-class SilentDialogs : public UserDialogs {
- public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error box: %s\n", text.c_str()); }
-  void ShowInformation(const std::string&) override {}
-  TModalResult AskYesNoCancel(const QString&) override { return TModalResult::No; }
-  QStringList OpenFiles(const FileDialogRequest&) override { return {}; }
-  std::optional<QString> SaveFile(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
-};
-
 std::vector<TGTREntry> MakeRows(int count) {
   const char* const extensions[] = {".DDS", ".GMT", ".TGA", ".BMP", ".JPG", ".ANM"};
-  const std::int32_t types[] = {23 + 0x200, 17, 20, 19, 21, 22};
+  const std::int32_t types[] = {kTypeDDS + kTypeDXT1Bit, kTypeGMT, kTypeTGA, kTypeBMP, kTypeJPG, kTypeOther};
   std::mt19937 random(20000);
   std::vector<TGTREntry> rows(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {

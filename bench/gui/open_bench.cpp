@@ -18,35 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_hosts.h"
 #include "ui/main_window.h"
-#include "ui/user_dialogs.h"
 #include "workers/workers.h"
 
 using namespace arvenor;
+using arvenor::bench::SilentDialogs;
+using arvenor::bench::NoHost;
 
 namespace {
 
 // The editor's open may take at most this many times `gtrtool extract`.
 constexpr double kOpenTarget = 1.3;
-
-class SilentDialogs : public UserDialogs {
- public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error box: %s\n", text.c_str()); }
-  void ShowInformation(const std::string&) override {}
-  TModalResult AskYesNoCancel(const QString&) override { return TModalResult::No; }
-  QStringList OpenFiles(const FileDialogRequest&) override { return {}; }
-  std::optional<QString> SaveFile(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
-};
-
-class NoHost : public WorkerHost {
- public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  void ShowInformation(const std::string&) override {}
-  void SetProgressMaximum(int) override {}
-  void StepProgress() override {}
-  void ResetProgress() override {}
-};
 
 const char* const kExtensions[] = {".DDS", ".GMT", ".TGA", ".BMP", ".JPG", ".ANM"};
 

@@ -20,32 +20,15 @@
 #include <vector>
 
 #include "picture/picture_writer.h"
+#include "bench_hosts.h"
 #include "ui/main_window.h"
-#include "ui/user_dialogs.h"
 #include "workers/workers.h"
 
 using namespace arvenor;
+using arvenor::bench::SilentDialogs;
+using arvenor::bench::NoHost;
 
 namespace {
-
-class SilentDialogs : public UserDialogs {
- public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error box: %s\n", text.c_str()); }
-  void ShowInformation(const std::string&) override {}
-  TModalResult AskYesNoCancel(const QString&) override { return TModalResult::No; }
-  QStringList OpenFiles(const FileDialogRequest&) override { return {}; }
-  std::optional<QString> SaveFile(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
-};
-
-class NoHost : public WorkerHost {
- public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  void ShowInformation(const std::string&) override {}
-  void SetProgressMaximum(int) override {}
-  void StepProgress() override {}
-  void ResetProgress() override {}
-};
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 

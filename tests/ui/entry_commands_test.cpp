@@ -15,10 +15,12 @@
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/test_pictures.h"
+#include "ui/window_fixtures.h"
 
 using namespace arvenor;
 using arvenor::test::BuildArchive;
 using arvenor::test::FixtureEntry;
+using arvenor::test::ListedNames;
 using arvenor::test::ScriptedDialogs;
 using arvenor::test::TestPictures;
 
@@ -27,12 +29,6 @@ namespace {
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList ListedNames(const TFArvenorMain& w) {
-  QStringList names;
-  for (int i = 0; i < w.VST->Model()->rowCount(); ++i) names << w.VST->Model()->Row(i).Name.str().c_str();
-  return names;
 }
 
 QStringList TableNames(const TFArvenorMain& w) {

@@ -8,26 +8,24 @@
 #include <QtTest>
 #include <memory>
 
+#include "archive/entry_types.h"
 #include "archive/gtr_table.h"
 #include "support/archive_builder.h"
 #include "support/test_folder.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/test_pictures.h"
+#include "ui/window_fixtures.h"
 
 using namespace arvenor;
 using arvenor::test::BuildArchive;
+using arvenor::test::FilesIn;
 using arvenor::test::FixtureEntry;
+using arvenor::test::ListedNames;
 using arvenor::test::ScriptedDialogs;
 using arvenor::test::TestPictures;
 
 namespace {
-
-QStringList ListedNames(const TFArvenorMain& w) {
-  QStringList names;
-  for (int i = 0; i < w.VST->Model()->rowCount(); ++i) names << w.VST->Model()->Row(i).Name.str().c_str();
-  return names;
-}
 
 QStringList TableNames(const ArchiveTable& table) {
   QStringList names;
@@ -76,10 +74,10 @@ class EntryFilterTest : public QObject {
   QString Archive() {
     const QString path = Path("cars.gtr");
     arvenor::test::WriteFile(path.toStdString(),
-                             BuildArchive({{.name = "SKY.TGA", .content = "sky", .typeCode = 20},
+                             BuildArchive({{.name = "SKY.TGA", .content = "sky", .typeCode = kTypeTGA},
                                            {.name = "BODY.DDS", .content = arvenor::test::MakeDDS("DXT5")},
                                            {.name = "wheel.dds", .content = arvenor::test::MakeDDS("DXT1")},
-                                           {.name = "MODEL.GMT", .content = "gmt", .typeCode = 17},
+                                           {.name = "MODEL.GMT", .content = "gmt", .typeCode = kTypeGMT},
                                            {.name = "body_normal.dds", .content = arvenor::test::MakeDDS("DXT1")}}));
     return path;
   }
@@ -105,7 +103,7 @@ class EntryFilterTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("typeCode");
     QTest::addColumn<bool>("shown");
-    const int dxt5 = 23 + 0x2000, dxt1 = 23 + 0x200;
+    const int dxt5 = kTypeDDS + kTypeDXT5Bit, dxt1 = kTypeDDS + kTypeDXT1Bit;
     QTest::newRow("empty shows all") << "" << "A.DDS" << dxt1 << true;
     QTest::newRow("blanks only show all") << "   " << "A.DDS" << dxt1 << true;
     QTest::newRow("substring, any case") << "ODY" << "body.dds" << dxt1 << true;
@@ -117,8 +115,8 @@ class EntryFilterTest : public QObject {
     QTest::newRow("wildcard ? takes one") << "b?y*" << "BODY.DDS" << dxt1 << false;
     QTest::newRow("type word") << "dxt5" << "A.DDS" << dxt5 << true;
     QTest::newRow("type word of another type") << "dxt5" << "A.DDS" << dxt1 << false;
-    QTest::newRow("every type word") << "gmotor strip" << "CAR.GMT" << 17 << true;
-    QTest::newRow("one type word missing") << "gmotor image" << "CAR.GMT" << 17 << false;
+    QTest::newRow("every type word") << "gmotor strip" << "CAR.GMT" << kTypeGMT << true;
+    QTest::newRow("one type word missing") << "gmotor image" << "CAR.GMT" << kTypeGMT << false;
   }
   void matching() {
     QFETCH(QString, filter);
@@ -181,7 +179,7 @@ class EntryFilterTest : public QObject {
     QDir().mkpath(out);
     dialogs_->saveAnswers.push_back(out + "/ignored");
     w->TBFileExportClick();
-    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"BODY.DDS", "body_normal.dds"}));
+    QCOMPARE(FilesIn(out), (QStringList{"BODY.DDS", "body_normal.dds"}));
 
     w->TBFileRemoveClick();
     QCOMPARE(ListedNames(*w), QStringList{});

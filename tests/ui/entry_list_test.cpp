@@ -259,7 +259,7 @@ class EntryListTest : public QObject {
     }
     const QRect underscore = metrics.tightBoundingRect("_");
     QVERIFY(baseline + underscore.bottom() < height - 2);
-    // The header keeps the height Part 5.3 gives it, whatever the rows' font.
+    // The header keeps its fixed 18-pixel height, whatever the rows' font.
     QCOMPARE(list.header()->height(), 18);
   }
 
