@@ -10,10 +10,13 @@
 #include "picture/picture_decoder.h"
 #include "picture/picture_writer.h"
 #include "support/archive_builder.h"
+#include "support/png_reading.h"
 #include "support/test_folder.h"
 
 namespace arvenor {
 namespace {
+
+using arvenor::test::ReadPng;
 
 using namespace picture;
 
@@ -30,20 +33,6 @@ Result RunTool(std::vector<std::string> args) {
   const int status = RunGtrTool(static_cast<int>(argv.size()), argv.data(), out, err, false,
                                 ToolSetup{ARVENOR_PICTURE_HELPER});
   return {status, out.str(), err.str()};
-}
-
-// The PNG file's pixels as 8-bit RGBA, top row first; empty when it cannot be read.
-RgbaImage ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  RgbaImage out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
-  return out;
 }
 
 constexpr std::uint32_t kQuadrants[4] = {PackRgba(255, 0, 0, 255), PackRgba(0, 255, 0, 128),

@@ -12,11 +12,14 @@
 #include "model/gmt100.h"
 #include "picture/picture_writer.h"
 #include "support/archive_builder.h"
+#include "support/png_reading.h"
 #include "support/textured_models.h"
 #include "support/test_folder.h"
 
 namespace arvenor {
 namespace {
+
+using arvenor::test::ReadPng;
 
 using namespace picture;
 
@@ -33,19 +36,6 @@ Result RunTool(std::vector<std::string> args) {
   const int status = RunGtrTool(static_cast<int>(argv.size()), argv.data(), out, err, false,
                                 ToolSetup{ARVENOR_PICTURE_HELPER});
   return {status, out.str(), err.str()};
-}
-
-RgbaImage ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  RgbaImage out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
-  return out;
 }
 
 using Rgb = std::array<int, 3>;

@@ -11,23 +11,13 @@
 #include "picture/png_file.h"
 #include "picture/picture_writer.h"
 #include "support/archive_builder.h"
+#include "support/png_reading.h"
 #include "support/test_folder.h"
 
 namespace arvenor::picture {
 namespace {
 
-RgbaImage ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  RgbaImage out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
-  return out;
-}
+using arvenor::test::ReadPng;
 
 TEST(PngFileTest, WritersOfOneNameAtOnceEachWriteAWholeFile) {
   test::TestFolder dir;
